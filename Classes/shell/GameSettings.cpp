@@ -1,0 +1,53 @@
+// Build settings with environment and file overrides.
+#include "Classes/shell/GameSettings.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "engine/base/Log.h"
+
+std::map<std::string, std::string>& GameSettings::values() {
+    static std::map<std::string, std::string> v;
+    return v;
+}
+
+std::string GameSettings::environmentName(const std::string& key) {
+    std::string name = "DP_SETTING_";
+    for (char c : key) {
+        name += std::isalnum(static_cast<unsigned char>(c))
+                    ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
+                    : '_';
+    }
+    return name;
+}
+
+std::string GameSettings::get(const std::string& key, const std::string& fallback) {
+    if (const char* env = std::getenv(environmentName(key).c_str())) return env;
+    auto it = values().find(key);
+    return it == values().end() ? fallback : it->second;
+}
+
+bool GameSettings::loadFromText(const std::string& jsonText, const std::string& sourceName) {
+    nlohmann::json doc = nlohmann::json::parse(jsonText, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        engine::logError("%s: settings are not a JSON object; using the built-in values",
+                         sourceName.c_str());
+        return false;
+    }
+    for (const auto& [key, value] : doc.items()) {
+        if (value.is_string()) {
+            values()[key] = value.get<std::string>();
+        } else if (value.is_number() || value.is_boolean()) {
+            values()[key] = value.dump();
+        } else {
+            engine::logError("%s: setting \"%s\" is not a string, number or boolean; ignored",
+                             sourceName.c_str(), key.c_str());
+        }
+    }
+    return true;
+}
+
+void GameSettings::set(const std::string& key, const std::string& value) { values()[key] = value; }
+
+void GameSettings::clear() { values().clear(); }
