@@ -1,0 +1,116 @@
+// Records the frame instead of drawing it.
+#include "engine/render/NullRenderer.h"
+
+#include <algorithm>
+
+#include "engine/base/Log.h"
+
+namespace engine {
+
+Rect NullRenderer::DrawnQuad::bounds() const {
+    float minX = quad.bl.position.x, maxX = minX, minY = quad.bl.position.y, maxY = minY;
+    for (const QuadVertex* v : {&quad.br, &quad.tl, &quad.tr}) {
+        minX = std::min(minX, v->position.x);
+        maxX = std::max(maxX, v->position.x);
+        minY = std::min(minY, v->position.y);
+        maxY = std::max(maxY, v->position.y);
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
+void NullRenderer::clear() {
+    mQuads.clear();
+    mBatches = 0;
+    mStencils = 0;
+    mBatchOpen = false;
+    mBatchTexture = nullptr;
+}
+
+void NullRenderer::beginFrame(const FrameViewport& frame) {
+    mFrame = frame;
+    if (mClearEachFrame) clear();
+    mBatchOpen = false;
+    mStencilStack.clear();
+    mScissorStack.clear();
+}
+
+void NullRenderer::endFrame() {
+    ++mFrames;
+    if (!mScissorStack.empty()) {
+        logError("NullRenderer: %zu scissor levels left open at the end of the frame",
+                 mScissorStack.size());
+    }
+    if (!mStencilStack.empty()) {
+        logError("NullRenderer: %zu stencil levels left open at the end of the frame",
+                 mStencilStack.size());
+    }
+}
+
+void NullRenderer::beginStencil(float, bool) {
+    breakBatch();
+    mStencilStack.push_back({true});
+    ++mStencils;
+}
+
+void NullRenderer::beginStencilContent() {
+    breakBatch();
+    if (mStencilStack.empty()) {
+        logError("NullRenderer: beginStencilContent without beginStencil");
+        return;
+    }
+    mStencilStack.back().writingMask = false;
+}
+
+void NullRenderer::endStencil() {
+    breakBatch();
+    if (mStencilStack.empty()) {
+        logError("NullRenderer: endStencil without beginStencil");
+        return;
+    }
+    mStencilStack.pop_back();
+}
+
+void NullRenderer::beginScissor(const Rect& designRect) {
+    breakBatch();
+    Rect clip = designRect;
+    if (!mScissorStack.empty()) {
+        const Rect& outer = mScissorStack.back();
+        float minX = std::max(outer.getMinX(), clip.getMinX());
+        float minY = std::max(outer.getMinY(), clip.getMinY());
+        float maxX = std::min(outer.getMaxX(), clip.getMaxX());
+        float maxY = std::min(outer.getMaxY(), clip.getMaxY());
+        clip = Rect(minX, minY, std::max(0.f, maxX - minX), std::max(0.f, maxY - minY));
+    }
+    mScissorStack.push_back(clip);
+}
+
+void NullRenderer::endScissor() {
+    breakBatch();
+    if (mScissorStack.empty()) {
+        logError("NullRenderer: endScissor without beginScissor");
+        return;
+    }
+    mScissorStack.pop_back();
+}
+
+void NullRenderer::submitQuad(const Quad& quad, Texture2D* texture, const BlendFunc& blend) {
+    if (!mBatchOpen || texture != mBatchTexture || !(blend == mBatchBlend)) {
+        ++mBatches;
+        mBatchOpen = true;
+        mBatchTexture = texture;
+        mBatchBlend = blend;
+    }
+    DrawnQuad drawn;
+    drawn.quad = quad;
+    drawn.texture = texture;
+    drawn.blend = blend;
+    drawn.stencilDepth = static_cast<int>(mStencilStack.size());
+    drawn.stencilMask = !mStencilStack.empty() && mStencilStack.back().writingMask;
+    if (!mScissorStack.empty()) {
+        drawn.scissored = true;
+        drawn.scissor = mScissorStack.back();
+    }
+    mQuads.push_back(std::move(drawn));
+}
+
+}  // namespace engine

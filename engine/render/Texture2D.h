@@ -1,0 +1,62 @@
+// A texture: its size in pixels, the RGBA8 pixels kept until a renderer uploads them, and the
+// renderer's handle once it has.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/base/Geometry.h"
+#include "engine/base/Ref.h"
+
+namespace engine {
+
+class Texture2D : public Ref {
+  public:
+    // A texture of the given pixel size without pixels (headless runs, tests).
+    static Texture2D* create(int pixelsWide, int pixelsHigh);
+    // `rgba` holds pixelsWide * pixelsHigh * 4 bytes, rows top to bottom, straight alpha. A buffer
+    // of the wrong size is logged and dropped (the texture keeps its size).
+    static Texture2D* createWithPixels(int pixelsWide, int pixelsHigh, std::vector<uint8_t> rgba);
+
+    int getPixelsWide() const { return mPixelsWide; }
+    int getPixelsHigh() const { return mPixelsHigh; }
+    Size getContentSizeInPixels() const {
+        return {static_cast<float>(mPixelsWide), static_cast<float>(mPixelsHigh)};
+    }
+    // Pixels divided by the director's content scale factor.
+    Size getContentSize() const;
+
+    bool hasPixels() const { return !mPixels.empty(); }
+    const std::vector<uint8_t>& getPixels() const { return mPixels; }
+    // Replaces the pixels (same rules as createWithPixels) and marks the texture for re-upload.
+    bool setPixels(int pixelsWide, int pixelsHigh, std::vector<uint8_t> rgba);
+    // A renderer may free the CPU copy once uploaded.
+    void releasePixels();
+
+    // The renderer's own id for the uploaded texture; 0 while not uploaded.
+    unsigned getRendererHandle() const { return mRendererHandle; }
+    void setRendererHandle(unsigned handle) { mRendererHandle = handle; }
+    // Bumped each time the pixels change, so a renderer knows to upload again.
+    unsigned getGeneration() const { return mGeneration; }
+
+    bool hasPremultipliedAlpha() const { return mPremultipliedAlpha; }
+    void setPremultipliedAlpha(bool premultiplied) { mPremultipliedAlpha = premultiplied; }
+
+    // Linear filtering unless switched off (pixel-art digits may want nearest).
+    bool isAntiAlias() const { return mAntiAlias; }
+    void setAntiAlias(bool antiAlias) { mAntiAlias = antiAlias; }
+
+  protected:
+    Texture2D() = default;
+
+  private:
+    int mPixelsWide = 0;
+    int mPixelsHigh = 0;
+    std::vector<uint8_t> mPixels;
+    unsigned mRendererHandle = 0;
+    unsigned mGeneration = 0;
+    bool mPremultipliedAlpha = false;
+    bool mAntiAlias = true;
+};
+
+}  // namespace engine
