@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/base/Log.h"
+#include "engine/io/FileUtils.h"
 
 std::map<std::string, std::string>& GameSettings::values() {
     static std::map<std::string, std::string> v;
@@ -46,6 +47,17 @@ bool GameSettings::loadFromText(const std::string& jsonText, const std::string& 
         }
     }
     return true;
+}
+
+bool GameSettings::loadFromFile(const std::string& fileName) {
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    const std::string path = files->fullPathForFilename(fileName);
+    if (path.empty()) {
+        engine::logError("%s: settings file not found; using the built-in values",
+                         fileName.c_str());
+        return false;
+    }
+    return loadFromText(files->getStringFromFile(path), path);
 }
 
 void GameSettings::set(const std::string& key, const std::string& value) { values()[key] = value; }

@@ -15,6 +15,10 @@ public:
     // Loads a flat JSON object of string values (numbers and booleans are kept as their text);
     // `sourceName` names the file in errors. Bad text logs one error and keeps what was loaded.
     static bool loadFromText(const std::string& jsonText, const std::string& sourceName);
+    // Loads the settings file shipped with the resources, found through the search paths. A
+    // missing or bad file logs one error and keeps the built-in values.
+    static constexpr const char* SHIPPED_FILE = "settings.json";
+    static bool loadFromFile(const std::string& fileName = SHIPPED_FILE);
     static void set(const std::string& key, const std::string& value);
     static void clear();
 

@@ -1,0 +1,28 @@
+// The current audio player: a recorder until the host installs a real one.
+#include "engine/media/AudioEngine.h"
+
+#include "engine/media/RecordingAudioEngine.h"
+
+namespace engine {
+
+namespace {
+std::unique_ptr<AudioEngine>& instanceSlot() {
+    static std::unique_ptr<AudioEngine> instance;
+    return instance;
+}
+}  // namespace
+
+AudioEngine* AudioEngine::getInstance() {
+    auto& slot = instanceSlot();
+    if (!slot) slot = std::make_unique<RecordingAudioEngine>();
+    return slot.get();
+}
+
+void AudioEngine::setInstance(std::unique_ptr<AudioEngine> engine) {
+    auto& slot = instanceSlot();
+    // Destroy the old player before the new one takes over the device.
+    slot.reset();
+    slot = engine ? std::move(engine) : std::make_unique<RecordingAudioEngine>();
+}
+
+}  // namespace engine

@@ -1,0 +1,75 @@
+// The process-wide cache of sprite frames by name, filled from sprite-sheet property lists.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <set>
+#include <string>
+
+#include "engine/base/RefPtr.h"
+#include "engine/base/Value.h"
+#include "engine/scene/SpriteFrame.h"
+
+namespace engine {
+
+class Texture2D;
+
+// Reads sprite sheets (a property list with a "frames" dict of name -> frame geometry and a
+// "metadata" dict naming the texture) and hands out their frames by name. A bad frame entry is
+// logged with the file and the frame name and skipped; the rest of the sheet is kept.
+// Main thread only.
+class SpriteFrameCache {
+  public:
+    static SpriteFrameCache* getInstance();
+    // Drops the instance and every frame it holds (tests).
+    static void destroyInstance();
+
+    SpriteFrameCache() = default;
+    SpriteFrameCache(const SpriteFrameCache&) = delete;
+    SpriteFrameCache& operator=(const SpriteFrameCache&) = delete;
+
+    // Adds the frames of a sheet. The texture is the metadata's "textureFileName" (relative to
+    // the sheet's folder when it has no folder of its own), else the sheet's base name + ".png".
+    // False (with a logged error) when the sheet or its texture cannot be read. Loading a sheet
+    // that is already loaded does nothing and returns true.
+    bool addSpriteFramesWithFile(const std::string& plist);
+    // The same with an explicit texture file or texture.
+    bool addSpriteFramesWithFile(const std::string& plist, const std::string& textureFileName);
+    bool addSpriteFramesWithFile(const std::string& plist, Texture2D* texture);
+    // Adds the frames of an already parsed sheet; `source` names it in messages and removal.
+    // Returns the number of frames added.
+    size_t addSpriteFramesWithDictionary(const ValueMap& sheet, Texture2D* texture,
+                                         const std::string& source);
+
+    // Stores `frame` under `name` (replacing what was there).
+    void addSpriteFrame(SpriteFrame* frame, const std::string& name);
+    // nullptr when there is no frame of that name.
+    SpriteFrame* getSpriteFrameByName(const std::string& name) const;
+
+    void removeSpriteFrameByName(const std::string& name);
+    // Drops the frames that came from `plist`.
+    void removeSpriteFramesFromFile(const std::string& plist);
+    // Drops the frames that nobody but the cache holds.
+    void removeUnusedSpriteFrames();
+    void removeSpriteFrames();
+    bool isSpriteFramesWithFileLoaded(const std::string& plist) const;
+
+    size_t getSpriteFrameCount() const { return mFrames.size(); }
+
+  private:
+    // What one sheet added; a sheet that lost a frame is loaded again in full on the next add.
+    struct SheetRecord {
+        std::set<std::string> names;
+        bool complete = true;
+    };
+
+    std::string sheetKey(const std::string& plist) const;
+    // Detaches `name` from the sheet that added it (the frame itself stays).
+    void forgetName(const std::string& name);
+
+    std::map<std::string, RefPtr<SpriteFrame>> mFrames;
+    std::map<std::string, std::string> mFrameSheet;  // frame name -> sheet key
+    std::map<std::string, SheetRecord> mSheets;      // sheet key (full path) -> its frames
+};
+
+}  // namespace engine

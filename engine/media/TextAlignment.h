@@ -1,0 +1,9 @@
+// Alignment of text inside its box, shared by the text renderer and labels.
+#pragma once
+
+namespace engine {
+
+enum class TextHAlignment { LEFT, CENTER, RIGHT };
+enum class TextVAlignment { TOP, CENTER, BOTTOM };
+
+}  // namespace engine
