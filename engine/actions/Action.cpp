@@ -15,13 +15,17 @@ void Action::startWithTarget(Node* target) {
     mTarget = target;
 }
 
-void Action::stop() { mTarget = nullptr; }
+void Action::stop() {
+    mTarget = nullptr;
+}
 
 void Action::step(float) {}
 
 void Action::update(float) {}
 
-bool Action::isDone() const { return true; }
+bool Action::isDone() const {
+    return true;
+}
 
 FiniteTimeAction* FiniteTimeAction::reverse() const {
     logError("FiniteTimeAction::reverse: this action has no reverse");

@@ -18,7 +18,7 @@ T* autoreleased(T* object) {
 // every frame until isDone(), then stops it. An action does not own its target: the action
 // manager keeps the target alive while it runs actions.
 class Action : public Ref {
-public:
+  public:
     static constexpr int INVALID_TAG = -1;
 
     // A fresh copy, not started, autoreleased.
@@ -45,7 +45,7 @@ public:
     int getTag() const { return mTag; }
     void setTag(int tag) { mTag = tag; }
 
-protected:
+  protected:
     Action() = default;
 
     Node* mTarget = nullptr;
@@ -55,14 +55,14 @@ protected:
 
 // An action with a known duration (0 for instant ones).
 class FiniteTimeAction : public Action {
-public:
+  public:
     float getDuration() const { return mDuration; }
     void setDuration(float duration) { mDuration = duration; }
 
     FiniteTimeAction* clone() const override = 0;
     FiniteTimeAction* reverse() const override;
 
-protected:
+  protected:
     FiniteTimeAction() = default;
 
     float mDuration = 0.0f;

@@ -30,7 +30,8 @@ float bounceOut(float t) {
 
 }  // namespace
 
-ActionEase::ActionEase(ActionInterval* action) : ActionInterval(action->getDuration()), mInner(action) {}
+ActionEase::ActionEase(ActionInterval* action)
+    : ActionInterval(action->getDuration()), mInner(action) {}
 
 template <class T, class... Args>
 T* ActionEase::make(const char* name, ActionInterval* inner, Args... args) {
@@ -51,23 +52,37 @@ void ActionEase::stop() {
     ActionInterval::stop();
 }
 
-void ActionEase::update(float t) { mInner->update(ease(t)); }
+void ActionEase::update(float t) {
+    mInner->update(ease(t));
+}
 
 // --- With a rate ---------------------------------------------------------------------------
 
 EaseIn* EaseIn::create(ActionInterval* action, float rate) {
     return make<EaseIn>("EaseIn", action, rate);
 }
-float EaseIn::ease(float t) const { return std::pow(t, mRate); }
-EaseIn* EaseIn::clone() const { return create(mInner->clone(), mRate); }
-EaseIn* EaseIn::reverse() const { return create(mInner->reverse(), 1.0f / mRate); }
+float EaseIn::ease(float t) const {
+    return std::pow(t, mRate);
+}
+EaseIn* EaseIn::clone() const {
+    return create(mInner->clone(), mRate);
+}
+EaseIn* EaseIn::reverse() const {
+    return create(mInner->reverse(), 1.0f / mRate);
+}
 
 EaseOut* EaseOut::create(ActionInterval* action, float rate) {
     return make<EaseOut>("EaseOut", action, rate);
 }
-float EaseOut::ease(float t) const { return std::pow(t, 1.0f / mRate); }
-EaseOut* EaseOut::clone() const { return create(mInner->clone(), mRate); }
-EaseOut* EaseOut::reverse() const { return create(mInner->reverse(), 1.0f / mRate); }
+float EaseOut::ease(float t) const {
+    return std::pow(t, 1.0f / mRate);
+}
+EaseOut* EaseOut::clone() const {
+    return create(mInner->clone(), mRate);
+}
+EaseOut* EaseOut::reverse() const {
+    return create(mInner->reverse(), 1.0f / mRate);
+}
 
 EaseInOut* EaseInOut::create(ActionInterval* action, float rate) {
     return make<EaseInOut>("EaseInOut", action, rate);
@@ -77,15 +92,25 @@ float EaseInOut::ease(float t) const {
     if (t < 1.0f) return 0.5f * std::pow(t, mRate);
     return 1.0f - 0.5f * std::pow(2.0f - t, mRate);
 }
-EaseInOut* EaseInOut::clone() const { return create(mInner->clone(), mRate); }
-EaseInOut* EaseInOut::reverse() const { return create(mInner->reverse(), mRate); }
+EaseInOut* EaseInOut::clone() const {
+    return create(mInner->clone(), mRate);
+}
+EaseInOut* EaseInOut::reverse() const {
+    return create(mInner->reverse(), mRate);
+}
 
 // --- Parameterless -------------------------------------------------------------------------
 
-#define ENGINE_DEFINE_EASE(Name, Reverse)                                                  \
-    Name* Name::create(ActionInterval* action) { return make<Name>(#Name, action); }      \
-    Name* Name::clone() const { return create(mInner->clone()); }                         \
-    ActionEase* Name::reverse() const { return Reverse::create(mInner->reverse()); }
+#define ENGINE_DEFINE_EASE(Name, Reverse)          \
+    Name* Name::create(ActionInterval* action) {   \
+        return make<Name>(#Name, action);          \
+    }                                              \
+    Name* Name::clone() const {                    \
+        return create(mInner->clone());            \
+    }                                              \
+    ActionEase* Name::reverse() const {            \
+        return Reverse::create(mInner->reverse()); \
+    }
 
 ENGINE_DEFINE_EASE(EaseSineIn, EaseSineOut)
 ENGINE_DEFINE_EASE(EaseSineOut, EaseSineIn)
@@ -99,9 +124,15 @@ ENGINE_DEFINE_EASE(EaseBounceOut, EaseBounceIn)
 
 #undef ENGINE_DEFINE_EASE
 
-float EaseSineIn::ease(float t) const { return 1.0f - std::cos(t * PI / 2.0f); }
-float EaseSineOut::ease(float t) const { return std::sin(t * PI / 2.0f); }
-float EaseSineInOut::ease(float t) const { return -0.5f * (std::cos(PI * t) - 1.0f); }
+float EaseSineIn::ease(float t) const {
+    return 1.0f - std::cos(t * PI / 2.0f);
+}
+float EaseSineOut::ease(float t) const {
+    return std::sin(t * PI / 2.0f);
+}
+float EaseSineInOut::ease(float t) const {
+    return -0.5f * (std::cos(PI * t) - 1.0f);
+}
 
 float EaseExponentialIn::ease(float t) const {
     return t <= 0.0f ? 0.0f : std::pow(2.0f, 10.0f * (t - 1.0f));
@@ -118,8 +149,12 @@ float EaseBackOut::ease(float t) const {
     return t * t * ((BACK_OVERSHOOT + 1.0f) * t + BACK_OVERSHOOT) + 1.0f;
 }
 
-float EaseBounceIn::ease(float t) const { return 1.0f - bounceOut(1.0f - t); }
-float EaseBounceOut::ease(float t) const { return bounceOut(t); }
+float EaseBounceIn::ease(float t) const {
+    return 1.0f - bounceOut(1.0f - t);
+}
+float EaseBounceOut::ease(float t) const {
+    return bounceOut(t);
+}
 
 // --- Elastic -------------------------------------------------------------------------------
 
@@ -131,7 +166,9 @@ float EaseElasticOut::ease(float t) const {
     const float shift = mPeriod / 4.0f;
     return std::pow(2.0f, -10.0f * t) * std::sin((t - shift) * 2.0f * PI / mPeriod) + 1.0f;
 }
-EaseElasticOut* EaseElasticOut::clone() const { return create(mInner->clone(), mPeriod); }
+EaseElasticOut* EaseElasticOut::clone() const {
+    return create(mInner->clone(), mPeriod);
+}
 ActionEase* EaseElasticOut::reverse() const {
     return EaseElasticIn::create(mInner->reverse(), mPeriod);
 }
@@ -145,7 +182,9 @@ float EaseElasticIn::ease(float t) const {
     t -= 1.0f;
     return -std::pow(2.0f, 10.0f * t) * std::sin((t - shift) * 2.0f * PI / mPeriod);
 }
-EaseElasticIn* EaseElasticIn::clone() const { return create(mInner->clone(), mPeriod); }
+EaseElasticIn* EaseElasticIn::clone() const {
+    return create(mInner->clone(), mPeriod);
+}
 ActionEase* EaseElasticIn::reverse() const {
     return EaseElasticOut::create(mInner->reverse(), mPeriod);
 }

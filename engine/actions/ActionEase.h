@@ -8,7 +8,7 @@ namespace engine {
 
 // The eased action keeps the inner action's duration; update(t) runs the inner one at ease(t).
 class ActionEase : public ActionInterval {
-public:
+  public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
@@ -19,7 +19,7 @@ public:
     ActionEase* clone() const override = 0;
     ActionEase* reverse() const override = 0;
 
-protected:
+  protected:
     explicit ActionEase(ActionInterval* action);
     // Null `inner` (such as an irreversible action's reverse) gives nullptr, logged.
     template <class T, class... Args>
@@ -30,56 +30,56 @@ protected:
 
 // Curves with a rate: t^rate (in), t^(1/rate) (out), both halves (in-out).
 class EaseIn : public ActionEase {
-public:
+  public:
     static EaseIn* create(ActionInterval* action, float rate);
     float ease(float t) const override;
     EaseIn* clone() const override;
     EaseIn* reverse() const override;
 
-private:
+  private:
     EaseIn(ActionInterval* action, float rate) : ActionEase(action), mRate(rate) {}
     friend class ActionEase;
     float mRate;
 };
 
 class EaseOut : public ActionEase {
-public:
+  public:
     static EaseOut* create(ActionInterval* action, float rate);
     float ease(float t) const override;
     EaseOut* clone() const override;
     EaseOut* reverse() const override;
 
-private:
+  private:
     EaseOut(ActionInterval* action, float rate) : ActionEase(action), mRate(rate) {}
     friend class ActionEase;
     float mRate;
 };
 
 class EaseInOut : public ActionEase {
-public:
+  public:
     static EaseInOut* create(ActionInterval* action, float rate);
     float ease(float t) const override;
     EaseInOut* clone() const override;
     EaseInOut* reverse() const override;
 
-private:
+  private:
     EaseInOut(ActionInterval* action, float rate) : ActionEase(action), mRate(rate) {}
     friend class ActionEase;
     float mRate;
 };
 
 // Parameterless curves.
-#define ENGINE_DECLARE_EASE(Name)                              \
-    class Name : public ActionEase {                           \
-    public:                                                    \
-        static Name* create(ActionInterval* action);           \
-        float ease(float t) const override;                    \
-        Name* clone() const override;                          \
-        ActionEase* reverse() const override;                  \
-                                                               \
-    private:                                                   \
+#define ENGINE_DECLARE_EASE(Name)                                     \
+    class Name : public ActionEase {                                  \
+      public:                                                         \
+        static Name* create(ActionInterval* action);                  \
+        float ease(float t) const override;                           \
+        Name* clone() const override;                                 \
+        ActionEase* reverse() const override;                         \
+                                                                      \
+      private:                                                        \
         explicit Name(ActionInterval* action) : ActionEase(action) {} \
-        friend class ActionEase;                               \
+        friend class ActionEase;                                      \
     };
 
 ENGINE_DECLARE_EASE(EaseSineIn)
@@ -96,26 +96,26 @@ ENGINE_DECLARE_EASE(EaseBounceOut)
 
 // Elastic curves; `period` sets the wobble (0.3 is the usual).
 class EaseElasticOut : public ActionEase {
-public:
+  public:
     static EaseElasticOut* create(ActionInterval* action, float period = 0.3f);
     float ease(float t) const override;
     EaseElasticOut* clone() const override;
     ActionEase* reverse() const override;
 
-private:
+  private:
     EaseElasticOut(ActionInterval* action, float period) : ActionEase(action), mPeriod(period) {}
     friend class ActionEase;
     float mPeriod;
 };
 
 class EaseElasticIn : public ActionEase {
-public:
+  public:
     static EaseElasticIn* create(ActionInterval* action, float period = 0.3f);
     float ease(float t) const override;
     EaseElasticIn* clone() const override;
     ActionEase* reverse() const override;
 
-private:
+  private:
     EaseElasticIn(ActionInterval* action, float period) : ActionEase(action), mPeriod(period) {}
     friend class ActionEase;
     float mPeriod;

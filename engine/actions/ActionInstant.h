@@ -6,7 +6,7 @@
 namespace engine {
 
 class ActionInstant : public FiniteTimeAction {
-public:
+  public:
     bool isDone() const override { return mDone; }
     void step(float dt) override;
     void startWithTarget(Node* target) override;
@@ -15,7 +15,7 @@ public:
     // Instant actions without a natural opposite reverse to a copy of themselves.
     ActionInstant* reverse() const override { return clone(); }
 
-protected:
+  protected:
     ActionInstant() = default;
 
     bool mDone = false;

@@ -18,7 +18,9 @@ void ActionInterval::startWithTarget(Node* target) {
     mElapsed = 0.0;
 }
 
-bool ActionInterval::isDone() const { return mElapsed + TIME_EPSILON >= mDuration; }
+bool ActionInterval::isDone() const {
+    return mElapsed + TIME_EPSILON >= mDuration;
+}
 
 void ActionInterval::step(float dt) {
     if (dt > 0.0f) mElapsed += dt;

@@ -9,7 +9,7 @@ namespace engine {
 // duration at the end of that frame, so a 0.2 s action ends within the frame that reaches 0.2 s.
 // A first step(0) applies update(0).
 class ActionInterval : public FiniteTimeAction {
-public:
+  public:
     // Time tolerance for "the end is reached": frame times summed in float drift by a few ulps,
     // and a frame that lands on the end within it must count as the end.
     static constexpr double TIME_EPSILON = 1e-6;
@@ -23,7 +23,7 @@ public:
     ActionInterval* clone() const override = 0;
     ActionInterval* reverse() const override;
 
-protected:
+  protected:
     ActionInterval() = default;
     explicit ActionInterval(float duration) { initWithDuration(duration); }
     bool initWithDuration(float duration);

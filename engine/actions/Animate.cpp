@@ -33,8 +33,8 @@ void Animate::startWithTarget(Node* target) {
     auto* sprite = dynamic_cast<Sprite*>(target);
     mOnSprite = sprite != nullptr;
     if (!mOnSprite) logError("Animate: the target is not a sprite; nothing to animate");
-    mOriginalFrame = mOnSprite && mAnimation->getRestoreOriginalFrame() ? sprite->getSpriteFrame()
-                                                                         : nullptr;
+    mOriginalFrame =
+        mOnSprite && mAnimation->getRestoreOriginalFrame() ? sprite->getSpriteFrame() : nullptr;
     mCurrentFrame = -1;
 }
 
@@ -66,7 +66,9 @@ void Animate::update(float t) {
     static_cast<Sprite*>(mTarget)->setSpriteFrame(frames.at(index)->getSpriteFrame());
 }
 
-Animate* Animate::clone() const { return create(mAnimation->clone()); }
+Animate* Animate::clone() const {
+    return create(mAnimation->clone());
+}
 
 Animate* Animate::reverse() const {
     Vector<AnimationFrame*> frames;
@@ -74,8 +76,8 @@ Animate* Animate::reverse() const {
     for (auto it = source.data().rbegin(); it != source.data().rend(); ++it) {
         frames.pushBack((*it)->clone());
     }
-    Animation* animation = Animation::create(frames, mAnimation->getDelayPerUnit(),
-                                             mAnimation->getLoops());
+    Animation* animation =
+        Animation::create(frames, mAnimation->getDelayPerUnit(), mAnimation->getLoops());
     animation->setRestoreOriginalFrame(mAnimation->getRestoreOriginalFrame());
     return create(animation);
 }

@@ -15,7 +15,7 @@ class SpriteFrame;
 // the loop. On a target that is not a Sprite it does nothing (logged). When the animation asks
 // for it, the sprite gets back its original frame when the action stops.
 class Animate : public ActionInterval {
-public:
+  public:
     static Animate* create(Animation* animation);
 
     void startWithTarget(Node* target) override;
@@ -29,7 +29,7 @@ public:
     // Index of the frame shown last, -1 before the first.
     int getCurrentFrameIndex() const { return mCurrentFrame; }
 
-private:
+  private:
     explicit Animate(Animation* animation);
 
     RefPtr<Animation> mAnimation;

@@ -9,7 +9,9 @@ AnimationFrame* AnimationFrame::create(SpriteFrame* spriteFrame, float delayUnit
     return autoreleased(new AnimationFrame(spriteFrame, delayUnits));
 }
 
-Animation* Animation::create() { return autoreleased(new Animation()); }
+Animation* Animation::create() {
+    return autoreleased(new Animation());
+}
 
 Animation* Animation::create(const Vector<AnimationFrame*>& frames, float delayPerUnit,
                              unsigned loops) {
@@ -20,8 +22,8 @@ Animation* Animation::create(const Vector<AnimationFrame*>& frames, float delayP
     return animation;
 }
 
-Animation* Animation::createWithSpriteFrames(const Vector<SpriteFrame*>& frames,
-                                             float delayPerUnit, unsigned loops) {
+Animation* Animation::createWithSpriteFrames(const Vector<SpriteFrame*>& frames, float delayPerUnit,
+                                             unsigned loops) {
     Animation* animation = create();
     for (SpriteFrame* frame : frames) animation->addSpriteFrame(frame);
     animation->mDelayPerUnit = delayPerUnit;
@@ -29,7 +31,9 @@ Animation* Animation::createWithSpriteFrames(const Vector<SpriteFrame*>& frames,
     return animation;
 }
 
-void Animation::addSpriteFrame(SpriteFrame* frame) { addFrame(AnimationFrame::create(frame, 1.0f)); }
+void Animation::addSpriteFrame(SpriteFrame* frame) {
+    addFrame(AnimationFrame::create(frame, 1.0f));
+}
 
 void Animation::addFrame(AnimationFrame* frame) {
     if (!frame) return;

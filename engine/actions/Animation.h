@@ -10,7 +10,7 @@ namespace engine {
 
 // One frame of an animation, shown for `delayUnits` units of the animation's delay per unit.
 class AnimationFrame : public Ref {
-public:
+  public:
     static AnimationFrame* create(SpriteFrame* spriteFrame, float delayUnits);
     SpriteFrame* getSpriteFrame() const { return mSpriteFrame.get(); }
     void setSpriteFrame(SpriteFrame* frame) { mSpriteFrame = frame; }
@@ -18,7 +18,7 @@ public:
     void setDelayUnits(float units) { mDelayUnits = units; }
     AnimationFrame* clone() const { return create(mSpriteFrame.get(), mDelayUnits); }
 
-private:
+  private:
     AnimationFrame(SpriteFrame* spriteFrame, float delayUnits)
         : mSpriteFrame(spriteFrame), mDelayUnits(delayUnits) {}
 
@@ -27,7 +27,7 @@ private:
 };
 
 class Animation : public Ref {
-public:
+  public:
     static Animation* create();
     static Animation* create(const Vector<AnimationFrame*>& frames, float delayPerUnit,
                              unsigned loops = 1);
@@ -52,7 +52,7 @@ public:
 
     Animation* clone() const;
 
-private:
+  private:
     Animation() = default;
 
     Vector<AnimationFrame*> mFrames;

@@ -10,13 +10,17 @@ void Show::update(float) {
     if (mTarget) mTarget->setVisible(true);
 }
 
-ActionInstant* Show::reverse() const { return Hide::create(); }
+ActionInstant* Show::reverse() const {
+    return Hide::create();
+}
 
 void Hide::update(float) {
     if (mTarget) mTarget->setVisible(false);
 }
 
-ActionInstant* Hide::reverse() const { return Show::create(); }
+ActionInstant* Hide::reverse() const {
+    return Show::create();
+}
 
 void ToggleVisibility::update(float) {
     if (mTarget) mTarget->setVisible(!mTarget->isVisible());

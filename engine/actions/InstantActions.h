@@ -9,7 +9,7 @@
 namespace engine {
 
 class Show : public ActionInstant {
-public:
+  public:
     static Show* create() { return autoreleased(new Show()); }
     void update(float t) override;
     Show* clone() const override { return create(); }
@@ -17,7 +17,7 @@ public:
 };
 
 class Hide : public ActionInstant {
-public:
+  public:
     static Hide* create() { return autoreleased(new Hide()); }
     void update(float t) override;
     Hide* clone() const override { return create(); }
@@ -25,7 +25,7 @@ public:
 };
 
 class ToggleVisibility : public ActionInstant {
-public:
+  public:
     static ToggleVisibility* create() { return autoreleased(new ToggleVisibility()); }
     void update(float t) override;
     ToggleVisibility* clone() const override { return create(); }
@@ -34,50 +34,50 @@ public:
 // Removes the target from its parent (with cleanup by default, which stops its actions and
 // timers). Safe as the last step of a sequence on the removed node.
 class RemoveSelf : public ActionInstant {
-public:
+  public:
     static RemoveSelf* create(bool cleanup = true) { return autoreleased(new RemoveSelf(cleanup)); }
     void update(float t) override;
     RemoveSelf* clone() const override { return create(mCleanup); }
 
-private:
+  private:
     explicit RemoveSelf(bool cleanup) : mCleanup(cleanup) {}
     bool mCleanup;
 };
 
 class Place : public ActionInstant {
-public:
+  public:
     static Place* create(const Vec2& position) { return autoreleased(new Place(position)); }
     void update(float t) override;
     Place* clone() const override { return create(mPosition); }
 
-private:
+  private:
     explicit Place(const Vec2& position) : mPosition(position) {}
     Vec2 mPosition;
 };
 
 class CallFunc : public ActionInstant {
-public:
+  public:
     static CallFunc* create(std::function<void()> function) {
         return autoreleased(new CallFunc(std::move(function)));
     }
     void update(float t) override;
     CallFunc* clone() const override { return create(mFunction); }
 
-private:
+  private:
     explicit CallFunc(std::function<void()> function) : mFunction(std::move(function)) {}
     std::function<void()> mFunction;
 };
 
 // Calls with the target node.
 class CallFuncN : public ActionInstant {
-public:
+  public:
     static CallFuncN* create(std::function<void(Node*)> function) {
         return autoreleased(new CallFuncN(std::move(function)));
     }
     void update(float t) override;
     CallFuncN* clone() const override { return create(mFunction); }
 
-private:
+  private:
     explicit CallFuncN(std::function<void(Node*)> function) : mFunction(std::move(function)) {}
     std::function<void(Node*)> mFunction;
 };

@@ -128,7 +128,9 @@ void FadeTo::update(float t) {
     if (mTarget) mTarget->setOpacity(lerpByte(mFromOpacity, mToOpacity, t));
 }
 
-FadeTo* FadeIn::reverse() const { return FadeOut::create(mDuration); }
+FadeTo* FadeIn::reverse() const {
+    return FadeOut::create(mDuration);
+}
 
 void TintTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);

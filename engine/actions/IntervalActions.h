@@ -13,7 +13,7 @@ namespace engine {
 // Moves by a delta. Moves add up: two moves running on one node at once both take effect
 // (each applies its share on top of wherever the node is).
 class MoveBy : public ActionInterval {
-public:
+  public:
     static MoveBy* create(float duration, const Vec2& delta) {
         return autoreleased(new MoveBy(duration, delta));
     }
@@ -22,7 +22,7 @@ public:
     MoveBy* clone() const override { return create(mDuration, mDelta); }
     MoveBy* reverse() const override { return create(mDuration, -mDelta); }
 
-protected:
+  protected:
     MoveBy(float duration, const Vec2& delta) : ActionInterval(duration), mDelta(delta) {}
 
     Vec2 mDelta;
@@ -31,7 +31,7 @@ protected:
 };
 
 class MoveTo : public MoveBy {
-public:
+  public:
     static MoveTo* create(float duration, const Vec2& position) {
         return autoreleased(new MoveTo(duration, position));
     }
@@ -39,7 +39,7 @@ public:
     MoveTo* clone() const override { return create(mDuration, mEndPosition); }
     MoveBy* reverse() const override;
 
-private:
+  private:
     MoveTo(float duration, const Vec2& position)
         : MoveBy(duration, Vec2::ZERO), mEndPosition(position) {}
 
@@ -49,7 +49,7 @@ private:
 // Jumps by a delta: `jumps` arcs of `height` above the straight line, the whole move lasting
 // `duration`. Jumps add up with other moves like MoveBy.
 class JumpBy : public ActionInterval {
-public:
+  public:
     static JumpBy* create(float duration, const Vec2& delta, float height, int jumps) {
         return autoreleased(new JumpBy(duration, delta, height, jumps));
     }
@@ -58,7 +58,7 @@ public:
     JumpBy* clone() const override { return create(mDuration, mDelta, mHeight, mJumps); }
     JumpBy* reverse() const override { return create(mDuration, -mDelta, mHeight, mJumps); }
 
-protected:
+  protected:
     JumpBy(float duration, const Vec2& delta, float height, int jumps)
         : ActionInterval(duration), mDelta(delta), mHeight(height), mJumps(jumps < 1 ? 1 : jumps) {}
 
@@ -70,7 +70,7 @@ protected:
 };
 
 class JumpTo : public JumpBy {
-public:
+  public:
     static JumpTo* create(float duration, const Vec2& position, float height, int jumps) {
         return autoreleased(new JumpTo(duration, position, height, jumps));
     }
@@ -78,7 +78,7 @@ public:
     JumpTo* clone() const override { return create(mDuration, mEndPosition, mHeight, mJumps); }
     JumpBy* reverse() const override;
 
-private:
+  private:
     JumpTo(float duration, const Vec2& position, float height, int jumps)
         : JumpBy(duration, Vec2::ZERO, height, jumps), mEndPosition(position) {}
 
@@ -86,7 +86,7 @@ private:
 };
 
 class ScaleTo : public ActionInterval {
-public:
+  public:
     static ScaleTo* create(float duration, float scale) {
         return autoreleased(new ScaleTo(duration, scale, scale));
     }
@@ -97,7 +97,7 @@ public:
     void update(float t) override;
     ScaleTo* clone() const override { return create(mDuration, mEndScaleX, mEndScaleY); }
 
-protected:
+  protected:
     ScaleTo(float duration, float scaleX, float scaleY)
         : ActionInterval(duration), mEndScaleX(scaleX), mEndScaleY(scaleY) {}
 
@@ -108,7 +108,7 @@ protected:
 
 // Multiplies the scale by a factor.
 class ScaleBy : public ScaleTo {
-public:
+  public:
     static ScaleBy* create(float duration, float factor) {
         return autoreleased(new ScaleBy(duration, factor, factor));
     }
@@ -120,13 +120,13 @@ public:
     // nullptr (logged) for a factor of 0.
     ScaleBy* reverse() const override;
 
-private:
+  private:
     ScaleBy(float duration, float factorX, float factorY) : ScaleTo(duration, factorX, factorY) {}
 };
 
 // Rotates to an angle (degrees, clockwise) the short way round.
 class RotateTo : public ActionInterval {
-public:
+  public:
     static RotateTo* create(float duration, float degrees) {
         return autoreleased(new RotateTo(duration, degrees));
     }
@@ -134,7 +134,7 @@ public:
     void update(float t) override;
     RotateTo* clone() const override { return create(mDuration, mEndAngle); }
 
-private:
+  private:
     RotateTo(float duration, float degrees) : ActionInterval(duration), mEndAngle(degrees) {}
 
     float mEndAngle;
@@ -143,7 +143,7 @@ private:
 };
 
 class RotateBy : public ActionInterval {
-public:
+  public:
     static RotateBy* create(float duration, float degrees) {
         return autoreleased(new RotateBy(duration, degrees));
     }
@@ -152,7 +152,7 @@ public:
     RotateBy* clone() const override { return create(mDuration, mDelta); }
     RotateBy* reverse() const override { return create(mDuration, -mDelta); }
 
-private:
+  private:
     RotateBy(float duration, float degrees) : ActionInterval(duration), mDelta(degrees) {}
 
     float mDelta;
@@ -160,7 +160,7 @@ private:
 };
 
 class FadeTo : public ActionInterval {
-public:
+  public:
     static FadeTo* create(float duration, uint8_t opacity) {
         return autoreleased(new FadeTo(duration, opacity));
     }
@@ -168,7 +168,7 @@ public:
     void update(float t) override;
     FadeTo* clone() const override { return create(mDuration, mToOpacity); }
 
-protected:
+  protected:
     FadeTo(float duration, uint8_t opacity) : ActionInterval(duration), mToOpacity(opacity) {}
 
     uint8_t mToOpacity;
@@ -176,27 +176,27 @@ protected:
 };
 
 class FadeIn : public FadeTo {
-public:
+  public:
     static FadeIn* create(float duration) { return autoreleased(new FadeIn(duration)); }
     FadeIn* clone() const override { return create(mDuration); }
     FadeTo* reverse() const override;
 
-private:
+  private:
     explicit FadeIn(float duration) : FadeTo(duration, 255) {}
 };
 
 class FadeOut : public FadeTo {
-public:
+  public:
     static FadeOut* create(float duration) { return autoreleased(new FadeOut(duration)); }
     FadeOut* clone() const override { return create(mDuration); }
     FadeTo* reverse() const override { return FadeIn::create(mDuration); }
 
-private:
+  private:
     explicit FadeOut(float duration) : FadeTo(duration, 0) {}
 };
 
 class TintTo : public ActionInterval {
-public:
+  public:
     static TintTo* create(float duration, const Color3B& color) {
         return autoreleased(new TintTo(duration, color));
     }
@@ -204,7 +204,7 @@ public:
     void update(float t) override;
     TintTo* clone() const override { return create(mDuration, mToColor); }
 
-private:
+  private:
     TintTo(float duration, const Color3B& color) : ActionInterval(duration), mToColor(color) {}
 
     Color3B mToColor;
@@ -212,13 +212,13 @@ private:
 };
 
 class DelayTime : public ActionInterval {
-public:
+  public:
     static DelayTime* create(float duration) { return autoreleased(new DelayTime(duration)); }
     void update(float) override {}
     DelayTime* clone() const override { return create(mDuration); }
     DelayTime* reverse() const override { return create(mDuration); }
 
-private:
+  private:
     explicit DelayTime(float duration) : ActionInterval(duration) {}
 };
 

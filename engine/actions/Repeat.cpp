@@ -45,12 +45,15 @@ void Repeat::update(float t) {
             if (mCompleted < mTimes) mInner->startWithTarget(mTarget);
             continue;
         }
-        mInner->update(static_cast<float>(std::clamp((time - round * mCompleted) / round, 0.0, 1.0)));
+        mInner->update(
+            static_cast<float>(std::clamp((time - round * mCompleted) / round, 0.0, 1.0)));
         break;
     }
 }
 
-Repeat* Repeat::clone() const { return create(mInner->clone(), mTimes); }
+Repeat* Repeat::clone() const {
+    return create(mInner->clone(), mTimes);
+}
 
 Repeat* Repeat::reverse() const {
     FiniteTimeAction* back = mInner->reverse();

@@ -9,7 +9,7 @@ namespace engine {
 // Each round restarts the action on the target in the step the previous round ends (a long
 // step runs several rounds).
 class Repeat : public ActionInterval {
-public:
+  public:
     static Repeat* create(FiniteTimeAction* action, unsigned times);
 
     void startWithTarget(Node* target) override;
@@ -19,7 +19,7 @@ public:
     Repeat* reverse() const override;
     FiniteTimeAction* getInnerAction() const { return mInner.get(); }
 
-private:
+  private:
     Repeat(FiniteTimeAction* action, unsigned times);
 
     RefPtr<FiniteTimeAction> mInner;

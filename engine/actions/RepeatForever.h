@@ -9,7 +9,7 @@ namespace engine {
 // Never done. Time left over when a round ends carries into the next round (capped so that a
 // very long step does not spin).
 class RepeatForever : public Action {
-public:
+  public:
     static constexpr unsigned MAX_ROUNDS_PER_STEP = 100;
 
     static RepeatForever* create(ActionInterval* action);
@@ -22,7 +22,7 @@ public:
     RepeatForever* reverse() const override;
     ActionInterval* getInnerAction() const { return mInner.get(); }
 
-private:
+  private:
     explicit RepeatForever(ActionInterval* action) : mInner(action) {}
 
     RefPtr<ActionInterval> mInner;

@@ -14,11 +14,12 @@ namespace engine {
 // at their place in the order. A time that goes backwards (an overshooting easing) does not
 // rewind actions already finished.
 class Sequence : public ActionInterval {
-public:
+  public:
     // Sequence::create(a, b, c); null entries (such as a trailing nullptr) are skipped.
     template <class... Actions>
     static Sequence* create(Actions... actions) {
-        return createWithVector(std::vector<FiniteTimeAction*>{static_cast<FiniteTimeAction*>(actions)...});
+        return createWithVector(
+            std::vector<FiniteTimeAction*>{static_cast<FiniteTimeAction*>(actions)...});
     }
     static Sequence* create(const Vector<FiniteTimeAction*>& actions) {
         return createWithVector(actions.data());
@@ -32,7 +33,7 @@ public:
     // The reversed actions in reverse order; nullptr when one of them has no reverse.
     Sequence* reverse() const override;
 
-private:
+  private:
     Sequence() = default;
 
     std::vector<RefPtr<FiniteTimeAction>> mActions;

@@ -12,11 +12,12 @@ namespace engine {
 // Lasts as long as its longest action; each action runs on its own clock from the start and
 // is finished (and stopped) when its own duration is reached.
 class Spawn : public ActionInterval {
-public:
+  public:
     // Spawn::create(a, b, c); null entries are skipped.
     template <class... Actions>
     static Spawn* create(Actions... actions) {
-        return createWithVector(std::vector<FiniteTimeAction*>{static_cast<FiniteTimeAction*>(actions)...});
+        return createWithVector(
+            std::vector<FiniteTimeAction*>{static_cast<FiniteTimeAction*>(actions)...});
     }
     static Spawn* create(const Vector<FiniteTimeAction*>& actions) {
         return createWithVector(actions.data());
@@ -31,7 +32,7 @@ public:
     // originals started together; nullptr when one has no reverse.
     Spawn* reverse() const override;
 
-private:
+  private:
     Spawn() = default;
 
     std::vector<RefPtr<FiniteTimeAction>> mActions;

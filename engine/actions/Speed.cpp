@@ -23,7 +23,9 @@ void Speed::stop() {
     Action::stop();
 }
 
-Speed* Speed::clone() const { return create(mInner->clone(), mSpeed); }
+Speed* Speed::clone() const {
+    return create(mInner->clone(), mSpeed);
+}
 
 Speed* Speed::reverse() const {
     ActionInterval* back = mInner->reverse();

@@ -7,7 +7,7 @@
 namespace engine {
 
 class Speed : public Action {
-public:
+  public:
     static Speed* create(ActionInterval* action, float speed);
 
     void startWithTarget(Node* target) override;
@@ -21,7 +21,7 @@ public:
     void setSpeed(float speed) { mSpeed = speed > 0.0f ? speed : 0.0f; }
     ActionInterval* getInnerAction() const { return mInner.get(); }
 
-private:
+  private:
     Speed(ActionInterval* action, float speed) : mInner(action) { setSpeed(speed); }
 
     RefPtr<ActionInterval> mInner;

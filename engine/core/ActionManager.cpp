@@ -198,7 +198,8 @@ size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) cons
 
 size_t ActionManager::getNumberOfRunningActions() const {
     size_t count = 0;
-    for (const auto& element : mElements) count += getNumberOfRunningActionsInTarget(element->target.get());
+    for (const auto& element : mElements)
+        count += getNumberOfRunningActionsInTarget(element->target.get());
     return count;
 }
 

@@ -21,7 +21,7 @@ class Node;
 // Actions added during update() get a step(0) in that same update (instants act at once) and
 // their first real dt in the next frame. Removing an action does not call its stop().
 class ActionManager {
-public:
+  public:
     ActionManager();
     ~ActionManager();
     ActionManager(const ActionManager&) = delete;
@@ -48,7 +48,7 @@ public:
 
     void update(float dt);
 
-private:
+  private:
     struct Element;
 
     Element* find(const Node* target) const;

@@ -245,7 +245,9 @@ bool Scheduler::isUpdateScheduled(const void* target) const {
     return entry && entry->update;
 }
 
-void Scheduler::pauseTarget(void* target) { findOrAddTarget(target, true)->paused = true; }
+void Scheduler::pauseTarget(void* target) {
+    findOrAddTarget(target, true)->paused = true;
+}
 
 void Scheduler::resumeTarget(void* target) {
     TargetEntry* entry = findTarget(target);
@@ -259,7 +261,9 @@ bool Scheduler::isTargetPaused(void* target) const {
     return entry && entry->paused;
 }
 
-void Scheduler::setTimeScale(float scale) { mTimeScale = scale >= 0.0f ? scale : 0.0f; }
+void Scheduler::setTimeScale(float scale) {
+    mTimeScale = scale >= 0.0f ? scale : 0.0f;
+}
 
 void Scheduler::performFunctionInMainThread(std::function<void()> f) {
     if (!f) return;

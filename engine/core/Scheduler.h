@@ -26,7 +26,7 @@ inline constexpr unsigned REPEAT_FOREVER = UINT_MAX - 1;
 // within a target in scheduling order. Everything but performFunctionInMainThread is main-thread
 // only.
 class Scheduler {
-public:
+  public:
     // The most firings a timer catches up in one update after a long frame; the rest is dropped
     // so that a suspended game does not replay minutes of timers at once.
     static constexpr unsigned MAX_CATCH_UP = 100;
@@ -76,7 +76,7 @@ public:
     // interval timers. `dt` is scaled by the time scale.
     void update(float dt);
 
-private:
+  private:
     struct Timer;
     struct UpdateEntry;
     struct TargetEntry;
@@ -100,7 +100,7 @@ private:
 
     std::vector<std::unique_ptr<TargetEntry>> mTargets;  // first-scheduled order
     std::unordered_map<const void*, TargetEntry*> mTargetIndex;
-    std::vector<std::unique_ptr<UpdateEntry>> mUpdates;  // sorted by (priority, sequence)
+    std::vector<std::unique_ptr<UpdateEntry>> mUpdates;         // sorted by (priority, sequence)
     std::vector<std::unique_ptr<UpdateEntry>> mPendingUpdates;  // added during update()
     uint64_t mSequence = 0;
     uint64_t mFrame = 0;

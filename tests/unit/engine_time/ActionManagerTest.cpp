@@ -39,7 +39,8 @@ TEST_F(ActionManagerTest, CallThatRemovesItsTargetStopsTheTargetsOtherActions) {
     node->runAction(Sequence::create(DelayTime::create(0.05f),
                                      CallFunc::create([node] { node->removeFromParent(); }),
                                      MoveBy::create(1.0f, Vec2(10, 0))));
-    node->runAction(RepeatForever::create(Sequence::create(CallFunc::create([&] { ++laterSteps; }))));
+    node->runAction(
+        RepeatForever::create(Sequence::create(CallFunc::create([&] { ++laterSteps; }))));
     frames(2);
     EXPECT_EQ(laterSteps, 2);
     frames(1);
@@ -85,10 +86,11 @@ TEST_F(ActionManagerTest, ActionsStartedDuringTheUpdateActNowAndCountTimeFromThe
     auto node = addNode();
     int frame = 0, doneAt = -1;
     node->runAction(Sequence::create(DelayTime::create(0.05f), CallFunc::create([&] {
-        node->runAction(Hide::create());
-        node->runAction(Sequence::create(MoveBy::create(0.1f, Vec2(60, 0)),
-                                         CallFunc::create([&] { doneAt = frame; })));
-    })));
+                                         node->runAction(Hide::create());
+                                         node->runAction(Sequence::create(
+                                             MoveBy::create(0.1f, Vec2(60, 0)),
+                                             CallFunc::create([&] { doneAt = frame; })));
+                                     })));
     for (frame = 1; frame <= 3; ++frame) director()->step(FRAME);
     EXPECT_FALSE(node->isVisible());
     EXPECT_FLOAT_EQ(node->getPositionX(), 0.0f);

@@ -28,11 +28,11 @@ TEST_F(ActionTest, CallAfterAMoveFiresInTheFrameThatReachesTheMoveEnd) {
         auto node = addNode();
         int frame = 0, firedAt = -1;
         float xAtCall = -1;
-        node->runAction(Sequence::create(MoveBy::create(c.duration, Vec2(100, 0)),
-                                         CallFunc::create([&] {
-                                             firedAt = frame;
-                                             xAtCall = node->getPositionX();
-                                         })));
+        node->runAction(
+            Sequence::create(MoveBy::create(c.duration, Vec2(100, 0)), CallFunc::create([&] {
+                                 firedAt = frame;
+                                 xAtCall = node->getPositionX();
+                             })));
         for (frame = 1; frame <= c.expectedFrame + 3; ++frame) director()->step(FRAME);
         EXPECT_EQ(firedAt, c.expectedFrame);
         EXPECT_FLOAT_EQ(xAtCall, 100.0f);
@@ -149,8 +149,8 @@ TEST_F(ActionTest, CompositeDurationsAndTotals) {
 
     // A spawn runs both moves on their own clocks.
     auto both = addNode();
-    both->runAction(Spawn::create(MoveBy::create(0.2f, Vec2(100, 0)),
-                                  MoveBy::create(0.4f, Vec2(0, 100))));
+    both->runAction(
+        Spawn::create(MoveBy::create(0.2f, Vec2(100, 0)), MoveBy::create(0.4f, Vec2(0, 100))));
     frames(12);
     EXPECT_TRUE(both->getPosition().fuzzyEquals(Vec2(100, 50), 1e-3f));
     frames(12);
@@ -219,8 +219,7 @@ TEST_F(ActionTest, InstantsActInOrderWithinOneStep) {
     std::vector<std::string> seen;
     node->runAction(Sequence::create(
         Hide::create(), CallFunc::create([&] { seen.push_back(node->isVisible() ? "v" : "h"); }),
-        ToggleVisibility::create(), Place::create(Vec2(7, 8)),
-        CallFuncN::create([&](Node* target) {
+        ToggleVisibility::create(), Place::create(Vec2(7, 8)), CallFuncN::create([&](Node* target) {
             seen.push_back(target == node.get() && target->isVisible() ? "target shown" : "?");
         })));
     frames(1);

@@ -272,14 +272,14 @@ TEST(Scheduler, FunctionsPostedConcurrentlyAllRun) {
 
 // An object whose destructor talks to the scheduler, as a node does.
 class Probe : public Ref {
-public:
+  public:
     Probe(Scheduler& s, bool& destroyed) : mScheduler(s), mDestroyed(destroyed) {}
     ~Probe() override {
         mScheduler.unscheduleAllForTarget(this);
         mDestroyed = true;
     }
 
-private:
+  private:
     Scheduler& mScheduler;
     bool& mDestroyed;
 };

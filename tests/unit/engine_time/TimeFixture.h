@@ -17,7 +17,7 @@ inline constexpr float FRAME = 1.0f / 60.0f;
 
 // A node that reports its destruction.
 class TrackedNode : public Node {
-public:
+  public:
     static RefPtr<TrackedNode> make(bool* destroyed) {
         auto node = RefPtr<TrackedNode>::adopt(new TrackedNode());
         node->mDestroyed = destroyed;
@@ -27,12 +27,12 @@ public:
         if (mDestroyed) *mDestroyed = true;
     }
 
-private:
+  private:
     bool* mDestroyed = nullptr;
 };
 
 class TimeFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         director()->reset();
         mScene = Scene::create();
