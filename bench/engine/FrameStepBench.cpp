@@ -7,6 +7,7 @@
 #include "engine/core/ActionManager.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scheduler.h"
+#include "engine/render/NullRenderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
@@ -21,6 +22,8 @@ constexpr float FRAME = 1.0f / 60.0f;
 RefPtr<Scene> buildScene(int count) {
     Director* director = Director::getInstance();
     director->reset();
+    // Count what would be drawn without keeping every quad, as headless runs do.
+    static_cast<NullRenderer*>(director->getRenderer())->setRecordQuads(false);
     RefPtr<Scene> scene = Scene::create();
     RefPtr<Texture2D> texture = Texture2D::create(32, 32);
     for (int i = 0; i < count; ++i) {

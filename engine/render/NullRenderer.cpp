@@ -20,6 +20,7 @@ Rect NullRenderer::DrawnQuad::bounds() const {
 
 void NullRenderer::clear() {
     mQuads.clear();
+    mQuadCount = 0;
     mBatches = 0;
     mStencils = 0;
     mBatchOpen = false;
@@ -100,6 +101,8 @@ void NullRenderer::submitQuad(const Quad& quad, Texture2D* texture, const BlendF
         mBatchTexture = texture;
         mBatchBlend = blend;
     }
+    ++mQuadCount;
+    if (!mRecordQuads) return;
     DrawnQuad drawn;
     drawn.quad = quad;
     drawn.texture = texture;

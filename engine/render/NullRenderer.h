@@ -34,7 +34,7 @@ class NullRenderer : public Renderer {
     void endScissor() override;
 
     // Counts of the last frame (or since the last beginFrame).
-    size_t getQuadCount() const { return mQuads.size(); }
+    size_t getQuadCount() const { return mQuadCount; }
     size_t getBatchCount() const { return mBatches; }
     size_t getStencilCount() const { return mStencils; }
     const std::vector<DrawnQuad>& getQuads() const { return mQuads; }
@@ -44,6 +44,9 @@ class NullRenderer : public Renderer {
     int getOpenStencilDepth() const { return static_cast<int>(mStencilStack.size()); }
     // Keeps recorded quads across frames when false (the default drops them at beginFrame).
     void setClearEachFrame(bool clear) { mClearEachFrame = clear; }
+    // Counts only, without keeping the quads (benchmarks, the simulator); recording is on by
+    // default so tests can look at what was drawn.
+    void setRecordQuads(bool record) { mRecordQuads = record; }
     void clear();
 
   protected:
@@ -59,6 +62,7 @@ class NullRenderer : public Renderer {
     std::vector<StencilLevel> mStencilStack;
     std::vector<Rect> mScissorStack;
     FrameViewport mFrame;
+    size_t mQuadCount = 0;
     size_t mBatches = 0;
     size_t mStencils = 0;
     size_t mFrames = 0;
@@ -66,6 +70,7 @@ class NullRenderer : public Renderer {
     Texture2D* mBatchTexture = nullptr;
     BlendFunc mBatchBlend;
     bool mClearEachFrame = true;
+    bool mRecordQuads = true;
 };
 
 }  // namespace engine

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <vector>
 #include <numbers>
 
 #include "engine/base/Log.h"
@@ -389,19 +391,37 @@ void Node::updateCascadeColor() {
 
 // --- Drawing --------------------------------------------------------------------------------
 
+namespace {
+// One list of children per depth of the draw pass, reused from frame to frame so that visiting
+// does not allocate. A deque keeps each level's list in place while deeper levels are added.
+thread_local std::deque<std::vector<Node*>> tVisitLists;
+thread_local size_t tVisitDepth = 0;
+}  // namespace
+
 void Node::visit(Renderer& renderer, const AffineTransform& parentTransform, uint32_t parentFlags) {
     if (!mVisible) return;
     mModelViewTransform = parentTransform.concat(getNodeToParentTransform());
-    sortAllChildren();
     // Drawing may run game code (labels render lazily); keep ourselves and the children alive.
     RefPtr<Node> keep(this);
-    Vector<Node*> children(mChildren);
+    if (mChildren.empty()) {
+        draw(renderer, mModelViewTransform, parentFlags);
+        return;
+    }
+    sortAllChildren();
+    if (tVisitLists.size() <= tVisitDepth) tVisitLists.emplace_back();
+    std::vector<Node*>& children = tVisitLists[tVisitDepth];
+    children.assign(mChildren.begin(), mChildren.end());
+    for (Node* child : children) child->retain();
+    ++tVisitDepth;
     size_t i = 0;
     for (; i < children.size() && children[i]->mLocalZOrder < 0; ++i) {
         children[i]->visit(renderer, mModelViewTransform, parentFlags);
     }
     draw(renderer, mModelViewTransform, parentFlags);
     for (; i < children.size(); ++i) children[i]->visit(renderer, mModelViewTransform, parentFlags);
+    --tVisitDepth;
+    for (Node* child : children) child->release();
+    children.clear();
 }
 
 void Node::draw(Renderer&, const AffineTransform&, uint32_t) {}
