@@ -183,7 +183,7 @@ void Director::step(float dt) {
         mActionManager->update(dt * mScheduler->getTimeScale());
     }
     if (mNextScene) setNextScene();
-    drawScene();
+    if (mDrawingEnabled) drawScene();
     ++mTotalFrames;
     AutoreleasePool::getInstance().clear();
 }
@@ -343,6 +343,7 @@ void Director::reset() {
     mPurgeNextLoop = false;
     mEnded = false;
     mPaused = false;
+    mDrawingEnabled = true;
     mAnimating = true;
     mDisplayStats = false;
     mAnimationInterval = FRAME;

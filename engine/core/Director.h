@@ -85,6 +85,10 @@ class Director {
     void pause();
     void resume();
     bool isPaused() const { return mPaused; }
+    // Headless runs that look at no pixel (the simulator, benchmarks) skip the draw pass; timers,
+    // actions and scene switches run as usual. On by default; reset() turns it back on.
+    void setDrawingEnabled(bool enabled) { mDrawingEnabled = enabled; }
+    bool isDrawingEnabled() const { return mDrawingEnabled; }
 
     // The host stops the loop in the background (no updates, no drawing) and restarts it.
     void stopAnimation() { mAnimating = false; }
@@ -148,6 +152,7 @@ class Director {
     bool mPurgeNextLoop = false;
     bool mEnded = false;
     bool mPaused = false;
+    bool mDrawingEnabled = true;
     bool mAnimating = true;
     bool mDisplayStats = false;
     double mAnimationInterval = 1.0 / 60;

@@ -287,5 +287,21 @@ TEST_F(DirectorTest, OtherPoliciesAndBadSizes) {
     EXPECT_EQ(director()->getContentScaleFactor(), 2);
 }
 
+TEST_F(DirectorTest, DrawingCanBeSwitchedOffWhileTimeRunsOn) {
+    auto* renderer = static_cast<NullRenderer*>(director()->getRenderer());
+    RefPtr<Scene> scene = Scene::create();
+    int ticks = 0;
+    scene->schedule([&](float) { ++ticks; }, 0.0f, "tick");
+    director()->runWithScene(scene.get());
+    director()->step(1.0f / 60);
+    const size_t framesDrawn = renderer->getFrameCount();
+    director()->setDrawingEnabled(false);
+    director()->advance(0.5f);
+    EXPECT_EQ(renderer->getFrameCount(), framesDrawn);
+    EXPECT_GE(ticks, 30);
+    director()->reset();
+    EXPECT_TRUE(director()->isDrawingEnabled());
+}
+
 }  // namespace
 }  // namespace engine::test
