@@ -8,6 +8,22 @@
 
 namespace engine {
 
+namespace {
+// Never destroyed: textures held by static caches may go after the end of main().
+Texture2D::DestroyListener& destroyListener() {
+    static auto* listener = new Texture2D::DestroyListener();
+    return *listener;
+}
+}  // namespace
+
+void Texture2D::setDestroyListener(DestroyListener listener) {
+    destroyListener() = std::move(listener);
+}
+
+Texture2D::~Texture2D() {
+    if (mRendererHandle != 0 && destroyListener()) destroyListener()(this);
+}
+
 Texture2D* Texture2D::create(int pixelsWide, int pixelsHigh) {
     auto* texture = new Texture2D();
     texture->mPixelsWide = pixelsWide > 0 ? pixelsWide : 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/base/Geometry.h"
@@ -38,6 +39,13 @@ class Texture2D : public Ref {
     void setRendererHandle(unsigned handle) { mRendererHandle = handle; }
     // Bumped each time the pixels change, so a renderer knows to upload again.
     unsigned getGeneration() const { return mGeneration; }
+
+    // Told about every texture destroyed while it holds a renderer handle, so the renderer can
+    // free its copy without keeping textures alive itself. One listener (the renderer's);
+    // nullptr removes it.
+    using DestroyListener = std::function<void(Texture2D* texture)>;
+    static void setDestroyListener(DestroyListener listener);
+    ~Texture2D() override;
 
     bool hasPremultipliedAlpha() const { return mPremultipliedAlpha; }
     void setPremultipliedAlpha(bool premultiplied) { mPremultipliedAlpha = premultiplied; }

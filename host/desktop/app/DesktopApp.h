@@ -1,0 +1,48 @@
+// The desktop's application object until the game's own arrives: the launch (design size and
+// resolution folder from the window, resource folders, audio, the first scene from the factory
+// the game registers) and the moves to and from the background.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/core/Application.h"
+#include "host/desktop/app/LaunchOptions.h"
+#include "host/desktop/app/LaunchResolution.h"
+
+namespace engine {
+class Scene;
+}
+
+class DesktopApp : public engine::Application {
+  public:
+    // Builds the first scene for the options given on the command line.
+    using SceneFactory = std::function<engine::Scene*(const LaunchOptions& options)>;
+
+    explicit DesktopApp(LaunchOptions options);
+    ~DesktopApp() override;
+
+    static void setSceneFactory(SceneFactory factory);
+
+    // Needs the director's frame size set (the window does it when it opens).
+    bool applicationDidFinishLaunching() override;
+    // Stops the frame loop and the music; a second call in a row only stops the loop again.
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+
+    bool isInBackground() const { return mInBackground; }
+    const LaunchResolution& getLaunchResolution() const { return mResolution; }
+    const LaunchOptions& getOptions() const { return mOptions; }
+
+    // $DP_RESOURCE_DIR, else the first "resources" folder holding "Published-iOS" found from
+    // `executableDir` upwards; "" when there is none.
+    static std::string findResourceRoot(const std::string& executableDir);
+
+  private:
+    static SceneFactory& sceneFactory();
+    void installAudio();
+
+    LaunchOptions mOptions;
+    LaunchResolution mResolution;
+    bool mInBackground = false;
+};

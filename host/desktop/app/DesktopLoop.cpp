@@ -1,0 +1,132 @@
+// Event handling and frame pacing of the desktop game.
+#include "host/desktop/app/DesktopLoop.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "engine/base/Log.h"
+#include "engine/core/Application.h"
+#include "engine/core/Director.h"
+#include "engine/render/gles2/GLES2Renderer.h"
+#include "host/desktop/app/DesktopWindow.h"
+
+DesktopLoop::DesktopLoop(DesktopWindow& window, engine::GLES2Renderer& renderer,
+                         const LaunchOptions& options, double startTime)
+    : mWindow(window), mRenderer(renderer), mOptions(options), mStartTime(startTime) {
+    if (options.stats) {
+        mStats = std::make_unique<StatsOverlay>();
+        mRenderer.setOverlay([this](engine::Renderer& r) { mStats->draw(r); });
+    }
+    if (!options.screenshotPath.empty()) {
+        mScreenshot = std::make_unique<Screenshot>(options.screenshotPath, options.screenshotAfter,
+                                                   options.virtualTime);
+    }
+}
+
+DesktopLoop::~DesktopLoop() {
+    mRenderer.setOverlay(nullptr);
+}
+
+double DesktopLoop::now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool DesktopLoop::handleEvents(engine::Application& app) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) return false;
+        if (event.type == SDL_WINDOWEVENT && event.window.windowID == mWindow.getWindowId()) {
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    mWindow.updateFrameSize();
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    // A screenshot run is not interrupted: its picture must not depend on the
+                    // window manager.
+                    if (mScreenshot) break;
+                    mInBackground = true;
+                    app.applicationDidEnterBackground();
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    if (mScreenshot || !mInBackground) break;
+                    mInBackground = false;
+                    app.applicationWillEnterForeground();
+                    break;
+                default:
+                    break;
+            }
+            continue;
+        }
+        float rx = 1, ry = 1;
+        mWindow.getPixelRatio(rx, ry);
+        mInput.setPixelRatio(rx, ry);
+        mInput.handleEvent(event);
+    }
+    return true;
+}
+
+int DesktopLoop::run(engine::Application& app) {
+    auto* director = engine::Director::getInstance();
+    constexpr double FRAME = 1.0 / 60;
+    double last = now();
+    double nextFrame = last;
+    double firstFrameAt = -1;
+    uint64_t frames = 0;
+    int exitCode = 0;
+    while (handleEvents(app) && !director->isEnded()) {
+        if (!director->isAnimating()) {
+            // In the background: nothing to draw, wait for the window to come back.
+            SDL_WaitEventTimeout(nullptr, 100);
+            last = nextFrame = now();
+            continue;
+        }
+        const double frameStart = now();
+        const double dt = std::min(frameStart - last, 0.25);
+        last = frameStart;
+        if (mOptions.virtualTime) {
+            director->advance(static_cast<float>(FRAME));
+        } else {
+            director->mainLoop(static_cast<float>(dt));
+        }
+        const double cpuMs = (now() - frameStart) * 1000;
+        ++frames;
+        if (firstFrameAt < 0) {
+            firstFrameAt = now();
+            if (mStats) mStats->setFirstFrameMs((firstFrameAt - mStartTime) * 1000);
+        }
+        if (mStats) mStats->frame(cpuMs, mRenderer.getLastDrawCalls(), now());
+        if (mScreenshot && mScreenshot->isDue(frames, now() - firstFrameAt)) {
+            exitCode = takeScreenshot() ? 0 : 1;
+            break;
+        }
+        mWindow.swap();
+        // Without vsync keep to 60 frames a second against a fixed schedule, so that sleeping
+        // a little long does not add up; virtual time runs as fast as it can.
+        if (!mOptions.virtualTime && !mWindow.hasVsync()) {
+            nextFrame += FRAME;
+            const double t = now();
+            if (nextFrame < t - FRAME) nextFrame = t;  // fell behind: start the schedule again
+            if (nextFrame > t) {
+                std::this_thread::sleep_for(std::chrono::duration<double>(nextFrame - t));
+            }
+        }
+    }
+    if (mStats) engine::logInfo("%s", mStats->summary().c_str());
+    return exitCode;
+}
+
+bool DesktopLoop::takeScreenshot() {
+    int w = 0, h = 0;
+    mWindow.getDrawableSize(w, h);
+    std::vector<uint8_t> rgba;
+    if (!mRenderer.readPixels(0, 0, w, h, rgba)) return false;
+    if (!Screenshot::savePng(mScreenshot->getPath(), w, h, rgba)) return false;
+    engine::logInfo("Screenshot: %dx%d written to %s", w, h, mScreenshot->getPath().c_str());
+    return true;
+}

@@ -1,0 +1,35 @@
+// The command line of the desktop game: which stage to open, the language, the window size, the
+// statistics overlay and the screenshot run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What the desktop game was asked to do; filled by parse().
+struct LaunchOptions {
+    enum class ParseResult { RUN, HELP, ERROR };
+
+    // The play screen's mode index: -1 tutorial, 0 timeattack, 1 endless, 2 relax.
+    int gameIndex = -1;
+    // 0..4 (the command line counts stages from 1).
+    int stageIndex = 0;
+    std::string mode = "tutorial";
+    // "" keeps the language of the environment.
+    std::string lang;
+    // Window size in pixels; 0 picks the default.
+    int width = 0;
+    int height = 0;
+    bool stats = false;
+    std::string screenshotPath;
+    float screenshotAfter = 0;
+    bool virtualTime = false;
+
+    static constexpr int DEFAULT_WIDTH = 576;
+    static constexpr int DEFAULT_HEIGHT = 1024;
+    static constexpr int MAX_WINDOW_SIDE = 8192;
+
+    // Reads `args` (without the program name). On ERROR `error` says what is wrong.
+    static ParseResult parse(const std::vector<std::string>& args, LaunchOptions& options,
+                             std::string& error);
+    static std::string usage();
+};

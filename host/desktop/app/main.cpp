@@ -1,0 +1,92 @@
+// The desktop game: parses the command line, opens the window with its GL ES renderer, launches
+// the application object and runs the frame loop.
+#include <SDL.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Classes/shell/DeviceLanguage.h"
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/io/FileUtils.h"
+#include "engine/media/AudioEngine.h"
+#include "engine/render/gles2/GLES2Renderer.h"
+#include "host/desktop/DesktopHostServices.h"
+#include "host/desktop/app/DesktopApp.h"
+#include "host/desktop/app/DesktopLoop.h"
+#include "host/desktop/app/DesktopWindow.h"
+#include "host/desktop/app/LaunchOptions.h"
+#include "host/desktop/app/RendererCheckScene.h"
+
+namespace {
+
+std::string executableDir(const char* argv0) {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) exe = std::filesystem::absolute(argv0, ec);
+    return exe.parent_path().string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const double startTime = DesktopLoop::now();
+    LaunchOptions options;
+    std::string error;
+    switch (LaunchOptions::parse(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+        case LaunchOptions::ParseResult::HELP:
+            std::fputs(LaunchOptions::usage().c_str(), stdout);
+            return 0;
+        case LaunchOptions::ParseResult::ERROR:
+            std::fprintf(stderr, "droppiece: %s\n%s", error.c_str(),
+                         LaunchOptions::usage().c_str());
+            return 2;
+        case LaunchOptions::ParseResult::RUN:
+            break;
+    }
+    if (!options.lang.empty()) DeviceLanguage::force(options.lang);
+    DesktopHostServices::install();
+
+    const std::string root = DesktopApp::findResourceRoot(executableDir(argv[0]));
+    if (root.empty()) {
+        engine::logError("droppiece: no resources folder found (set DP_RESOURCE_DIR)");
+    } else {
+        engine::FileUtils::getInstance()->setResourceRoot(root);
+    }
+
+    DesktopWindow window;
+    DesktopWindow::Config config;
+    config.width = options.width > 0 ? options.width : LaunchOptions::DEFAULT_WIDTH;
+    config.height = options.height > 0 ? options.height : LaunchOptions::DEFAULT_HEIGHT;
+    if (!window.open(config)) return 1;
+
+    auto* director = engine::Director::getInstance();
+    auto renderer = std::make_unique<engine::GLES2Renderer>();
+    if (!renderer->isReady()) return 1;
+    engine::GLES2Renderer& gl = *renderer;
+    director->setRenderer(std::move(renderer));
+
+    // FIXME: the play screen, opened for options.gameIndex and options.stageIndex, replaces the
+    // renderer check scene once it exists.
+    DesktopApp::setSceneFactory(
+        [](const LaunchOptions&) { return RendererCheckScene::createScene(); });
+
+    int code = 1;
+    {
+        DesktopApp app(options);
+        if (app.applicationDidFinishLaunching()) {
+            DesktopLoop loop(window, gl, options, startTime);
+            code = loop.run(app);
+        }
+        // GL objects go while the context is still there.
+        director->reset();
+        director->setRenderer(nullptr);
+        engine::AudioEngine::setInstance(nullptr);
+    }
+    window.close();
+    SDL_Quit();
+    return code;
+}
