@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Constant {
 
@@ -66,7 +68,32 @@ inline constexpr int LEADING_ENTRIES = 5;
 inline constexpr const char* DEFAULT_IMAGE_URL = "/common/img/common/user_default.png";
 inline constexpr const char* USER_ID_KEY = "rankingUserId";
 inline constexpr const char* AGREE_KEY = "rankingAgreement";
+// The game server's leader board of a stage: 311-315, 316-320 and 321-325 for the stages of
+// modes 0, 1 and 2 of game 8; -1 (no board) for anything else, the tutorial included.
+int getLeaderBoardId(int gameId, int gameIndex, int stageIndex);
 }  // namespace RANKING
+
+// The OS game service: a leaderboard per mode (its total score) and one of the total stars,
+// achievements for clearing stages, clearing every stage and collecting stars. Identifiers are
+// settings of the deployment (defined with the game's reporting helpers in game_play).
+inline constexpr const char* OS_RANKING_BUTTON_FILE = "icon_top_googlegameservice";
+std::string OS_LEADERBOARD_ID_TIMEATTACK();  // setting "os.leaderboard.timeattack"
+std::string OS_LEADERBOARD_ID_LEVEL();       // setting "os.leaderboard.level"
+std::string OS_LEADERBOARD_ID_RELAX();       // setting "os.leaderboard.relax"
+std::string OS_LEADERBOARD_ID_STARS();       // setting "os.leaderboard.stars"
+// (threshold, achievement id): the achievement is earned when the value reaches the threshold.
+using OSAchievement = std::pair<int, std::string>;
+// One list per mode 0-2, thresholds 1 and 5 (cleared stage index + 1); settings
+// "os.achievement.clear.<mode>.<threshold>".
+std::vector<std::vector<OSAchievement>> CLEAR_STAGE_ACHIVEMENTS();
+// Every stage of the three modes cleared; setting "os.achievement.allComplete".
+std::string ALL_COMPLETE_ACHIVEMENT_ID();
+// Thresholds 100, 500 and 1000 stars; settings "os.achievement.stars.<threshold>".
+std::vector<OSAchievement> TOTAL_STARS_ACHIVEMENTS();
+// True exactly for game 8: only it reports to the OS game service.
+bool isEnableOSRanking(int gameId);
+// The leaderboard of mode 0, 1 or 2; "" for any other mode.
+std::string getStageOSLeaderboardId(int gameIndex);
 
 // Ad-spot ids of the cross-promotion ads (20 lower-case letters and digits each), settings of
 // the ad service, empty until set; defined with the ad bridge in game_bridge_alert. Only the top

@@ -13,6 +13,8 @@
 #include "engine/base/Value.h"
 #include "engine/base/Vector.h"
 
+#include "Classes/shell/MyHelpersHighScore.h"
+#include "Classes/shell/MyHelpersScene.h"
 #if __has_include("bridge/HostLog.h")
 #include "bridge/HostLog.h"
 #endif

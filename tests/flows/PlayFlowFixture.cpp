@@ -1,0 +1,310 @@
+// The play-screen flow fixture.
+#include "tests/flows/PlayFlowFixture.h"
+
+#include <unistd.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+#include "Classes/puzzle/rules/BoardText.h"
+#include "Classes/puzzle/rules/PieceGroups.h"
+#include "Classes/shell/GameOptions.h"
+#include "Classes/shell/MyHelpers.h"
+#include "engine/base/Log.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/io/FileUtils.h"
+#include "engine/io/KeyValueStore.h"
+#include "engine/media/AudioEngine.h"
+#include "engine/media/SpriteFrameCache.h"
+#include "engine/media/TextureCache.h"
+#include "engine/render/Texture2D.h"
+#include "engine/scene/Scene.h"
+
+namespace fs = std::filesystem;
+
+namespace flowtest {
+
+namespace {
+
+std::string sourceDir() {
+    const char* root = std::getenv("DP_SOURCE_DIR");
+    return root ? root : ".";
+}
+
+std::string resourceRoot() {
+#ifdef DP_BUILD_RESOURCES
+    if (fs::exists(fs::path(DP_BUILD_RESOURCES) / "Published-iOS" / "PlayDropPiece.json")) {
+        return DP_BUILD_RESOURCES;
+    }
+#endif
+    return sourceDir() + "/resources";
+}
+
+void collectPictureNames(const nlohmann::json& node, std::set<std::string>& names) {
+    if (node.is_object()) {
+        for (const char* field : {"frame", "background", "normal"}) {
+            auto it = node.find(field);
+            if (it != node.end() && it->is_string()) names.insert(it->get<std::string>());
+        }
+        for (const auto& [key, value] : node.items()) collectPictureNames(value, names);
+    } else if (node.is_array()) {
+        for (const auto& value : node) collectPictureNames(value, names);
+    }
+}
+
+}  // namespace
+
+void PlayFlowTest::setUpWithDesign(float height) {
+    engine::Clock::setCurrent(&clock);
+    srand48(FLOW_SEED);
+    director()->reset();
+    director()->setDesignResolutionSize(320, height, engine::ResolutionPolicy::SHOW_ALL);
+    MyHelpers::cancelPopupLayer();
+    mPreviousSink = engine::setLogSink([this](engine::LogLevel level, const std::string& text) {
+        if (level == engine::LogLevel::ERROR) mErrors.push_back(text);
+    });
+
+    auto* files = engine::FileUtils::getInstance();
+    files->setResourceRoot(resourceRoot());
+    files->setSearchPaths({"Published-iOS"});
+    files->setSearchResolutionsOrder({"resources-iphone"});
+    writableDir = fs::temp_directory_path() /
+                  ("flow_tests_" + std::to_string(getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(writableDir);
+    fs::create_directories(writableDir);
+    files->setWritablePath(writableDir.string() + "/");
+    ASSERT_TRUE(
+        engine::KeyValueStore::getInstance()->open((writableDir / "store.sqlite").string()));
+    GameOptions::getInstance()->load();
+
+    auto audio = std::make_unique<engine::RecordingAudioEngine>();
+    mAudio = audio.get();
+    engine::AudioEngine::setInstance(std::move(audio));
+
+    registerBlankFrames();
+    PlayScene::gameId = 0;
+    PlayScene::gameIndex = -1;
+    PlayScene::stageIndex = -1;
+}
+
+void PlayFlowTest::TearDown() {
+    MyHelpers::cancelPopupLayer();
+    director()->reset();
+    engine::AutoreleasePool::getInstance().clear();
+    mBlankFrames.clear();
+    engine::SpriteFrameCache::destroyInstance();
+    engine::TextureCache::destroyInstance();
+    engine::AudioEngine::setInstance(nullptr);
+    engine::KeyValueStore::getInstance()->close();
+    engine::setLogSink(mPreviousSink);
+    engine::Clock::setCurrent(nullptr);
+    fs::remove_all(writableDir);
+}
+
+void PlayFlowTest::registerBlankFrames() {
+    auto* cache = engine::SpriteFrameCache::getInstance();
+    for (const char* sheet : {"02_Common.plist", "playScene.plist", "playScene2.plist"}) {
+        if (engine::FileUtils::getInstance()->fullPathForFilename(sheet).empty()) continue;
+        cache->addSpriteFramesWithFile(sheet);
+    }
+
+    std::set<std::string> names;
+    std::ifstream layout(engine::FileUtils::getInstance()->fullPathForFilename(
+        std::string(PlayScene::LAYOUT_NAME) + ".json"));
+    ASSERT_TRUE(layout.good()) << "the play layout is missing";
+    collectPictureNames(nlohmann::json::parse(layout, nullptr, false), names);
+
+    int savedGroup = Piece::pieceGroupNo;
+    Piece::pieceGroupNo = 20;
+    for (int type = -21; type < 12; ++type) names.insert(Piece::getTypeFileName(type, false));
+    Piece::pieceGroupNo = savedGroup;
+    for (int digit = 0; digit < 10; ++digit) {
+        for (const char* format : {"drop_num_score_%d", "drop_num_lv_%d", "num_score_big_%d"}) {
+            names.insert(MyHelpers::formatString(format, digit));
+        }
+    }
+    for (const char* lang : {"ja", "en"}) {
+        for (const char* prefix : {"telop_start_", "telop_complete_", "telop_failed_",
+                                   "telopmini_clearbonus_", "block20_mew_text_"}) {
+            names.insert(std::string(prefix) + lang);
+        }
+    }
+    for (const char* name : {"block20_sleeping", "block20_mew_mouse", "star_on",
+                             "drop_icon_mode_endless", "drop_icon_mode_relax", "drop_bg_item",
+                             "drop_icon_item_number", "bg_common01_wall_block", "tutorial_point"}) {
+        names.insert(name);
+    }
+
+    engine::RefPtr<engine::Texture2D> blank = engine::Texture2D::create(32, 32);
+    for (const std::string& name : names) {
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) continue;
+        if (engine::SpriteFrame* frame = cache->getSpriteFrameByName(name)) {
+            mBlankFrames.emplace_back(frame);
+            continue;
+        }
+        engine::RefPtr<engine::SpriteFrame> frame = engine::SpriteFrame::create(blank.get());
+        cache->addSpriteFrame(frame.get(), name);
+        // Held here too, so clearing unused frames between scenes keeps the stand-ins.
+        mBlankFrames.push_back(frame);
+    }
+}
+
+PlayScene* PlayFlowTest::openPlay(int gameIndex, int stageIndex) {
+    PlayScene::gameId = 8;
+    PlayScene::gameIndex = gameIndex;
+    PlayScene::stageIndex = stageIndex;
+    engine::Scene* scene = PlayScene::createScene();
+    if (!scene) return nullptr;
+    if (director()->getRunningScene()) {
+        director()->replaceScene(scene);
+    } else {
+        director()->runWithScene(scene);
+    }
+    frame();
+    return play();
+}
+
+DropPiece::GameLogic* PlayFlowTest::logic() {
+    return play() ? dynamic_cast<DropPiece::GameLogic*>(play()->getGameLogic()) : nullptr;
+}
+
+bool PlayFlowTest::advanceUntil(const std::function<bool()>& done, float limit) {
+    for (float t = 0; t < limit; t += 1.0f / 60) {
+        if (done()) return true;
+        frame();
+    }
+    return done();
+}
+
+bool PlayFlowTest::waitUntilPlaying(float limit) {
+    return advanceUntil([] { return logic() && logic()->isPlaying; }, limit);
+}
+
+bool PlayFlowTest::waitUntilIdle(float limit) {
+    return advanceUntil(
+        [] {
+            DropPiece::GameLogic* rules = logic();
+            return !rules || !rules->isPlaying ||
+                   (!rules->isShooting && !rules->isBusy && rules->shootPiece != nullptr);
+        },
+        limit);
+}
+
+engine::Vec2 PlayFlowTest::cellPoint(int row, int col) const {
+    DropPiece::GameLogic* rules = logic();
+    return rules->getPlayArea()->convertToWorldSpace(rules->getPointPiece(row, col));
+}
+
+void PlayFlowTest::tapColumn(int col) {
+    tapAt(cellPoint(5, col));
+}
+
+void PlayFlowTest::shootColumn(int col) {
+    tapColumn(col);
+    EXPECT_TRUE(waitUntilIdle()) << "the move into column " << col << " did not settle";
+}
+
+void PlayFlowTest::tapAt(const engine::Vec2& point) {
+    director()->getEventDispatcher()->tap(point);
+}
+
+void PlayFlowTest::pressBack() {
+    director()->getEventDispatcher()->keyReleased(engine::EventKeyboard::KeyCode::KEY_BACK);
+}
+
+std::string PlayFlowTest::board() {
+    return logic() ? logic()->dumpBoard() : "(no rules)";
+}
+
+void PlayFlowTest::writeSaveGame(const engine::ValueMap& map) const {
+    ASSERT_TRUE(
+        engine::FileUtils::getInstance()->writeValueMapToFile(map, PlayScene::getSaveGamePath()));
+}
+
+engine::ValueMap PlayFlowTest::savedGame(int gameIndex, int stageIndex,
+                                         const std::vector<std::string>& rows, int shootType,
+                                         int nextType, int numType, const engine::ValueMap& extra) {
+    std::optional<DropPiece::Rules::Board> parsed = DropPiece::Rules::parseBoard(rows);
+    EXPECT_TRUE(parsed.has_value());
+    engine::ValueVector pieces;
+    if (parsed) {
+        for (int row = 0; row < parsed->rows(); ++row) {
+            for (int col = 0; col < parsed->columns(); ++col) {
+                const DropPiece::Rules::Slot& slot = parsed->at(row, col);
+                if (slot.isEmpty()) continue;
+                engine::ValueMap piece;
+                piece["type"] = slot.type;
+                piece["type2"] = slot.type2;
+                piece["row"] = row;
+                piece["col"] = col;
+                pieces.emplace_back(std::move(piece));
+            }
+        }
+    }
+    engine::ValueMap map;
+    map[PlayScene::KEY_GAME_ID] = 8;
+    map[PlayScene::KEY_GAME_INDEX] = gameIndex;
+    map[PlayScene::KEY_STAGE_INDEX] = stageIndex;
+    map[PlayScene::KEY_SCORE_POINT] = 0;
+    map["usePieceList"] = std::move(pieces);
+    map["numType"] = numType;
+    map["addRows"] = 2;
+    map["shootPieceType"] = shootType;
+    map["nextShootPieceType"] = nextType;
+    for (const auto& [key, value] : extra) map[key] = value;
+    return map;
+}
+
+PlayScene* PlayFlowTest::openRestored(const engine::ValueMap& map) {
+    writeSaveGame(map);
+    engine::Scene* scene = PlayScene::createScene();
+    if (!scene) return nullptr;
+    if (director()->getRunningScene()) {
+        director()->replaceScene(scene);
+    } else {
+        director()->runWithScene(scene);
+    }
+    frame();
+    return play();
+}
+
+bool PlayFlowTest::telopShows(const std::string& name) {
+    engine::Sprite* telop = play() ? play()->getTelop() : nullptr;
+    if (!telop || !telop->isVisible()) return false;
+    return telop->getSpriteFrame() ==
+           engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
+}
+
+int PlayFlowTest::bestColumn() {
+    DropPiece::GameLogic* rules = logic();
+    if (!rules || !rules->shootPiece) return -1;
+    const DropPiece::Rules::Board board = rules->getBoardData();
+    int best = -1, bestSize = 0, lowest = -1, lowestRow = 0;
+    for (int col = 0; col < board.columns(); ++col) {
+        int top = board.rows() - 1;
+        for (int row = 0; row < board.rows(); ++row) {
+            if (board.isOccupied(row, col)) {
+                top = row - 1;
+                break;
+            }
+        }
+        if (top <= 1) continue;
+        if (top > lowestRow) {
+            lowestRow = top;
+            lowest = col;
+        }
+        DropPiece::Rules::Board next = board;
+        next.set(top, col, rules->shootPiece->type);
+        int size = static_cast<int>(DropPiece::Rules::getSamePieceList(next, {top, col}).size());
+        if (size >= DropPiece::Rules::MIN_ERASE_GROUP && size > bestSize) {
+            best = col;
+            bestSize = size;
+        }
+    }
+    return best >= 0 ? best : lowest;
+}
+
+}  // namespace flowtest
