@@ -1,0 +1,97 @@
+// Board numbers of the game server's stage rankings, and the OS game service's leaderboard and
+// achievement identifiers, which are settings of the deployment. The built-in identifiers are
+// placeholders of the service's 18-character form; a release build sets the real ones.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Classes/shell/Constant.h"
+#include "Classes/shell/GameSettings.h"
+
+namespace Constant {
+
+namespace RANKING {
+int getLeaderBoardId(int gameId, int gameIndex, int stageIndex) {
+    // An index past the mode's five stages would land on another mode's boards.
+    if (gameId != GAME_ID_DROPPIECE || stageIndex < 0 || stageIndex > 4) return -1;
+    switch (gameIndex) {
+        case 0:
+            return 311 + stageIndex;
+        case 1:
+            return 316 + stageIndex;
+        case 2:
+            return 321 + stageIndex;
+        default:
+            return -1;
+    }
+}
+}  // namespace RANKING
+
+std::string OS_LEADERBOARD_ID_TIMEATTACK() {
+    return GameSettings::get("os.leaderboard.timeattack", "DPLBTIMEATTACK0000");
+}
+std::string OS_LEADERBOARD_ID_LEVEL() {
+    return GameSettings::get("os.leaderboard.level", "DPLBLEVEL000000000");
+}
+std::string OS_LEADERBOARD_ID_RELAX() {
+    return GameSettings::get("os.leaderboard.relax", "DPLBRELAX000000000");
+}
+std::string OS_LEADERBOARD_ID_STARS() {
+    return GameSettings::get("os.leaderboard.stars", "DPLBSTARS000000000");
+}
+
+std::vector<std::vector<OSAchievement>> CLEAR_STAGE_ACHIVEMENTS() {
+    struct Default {
+        const char* setting;
+        int threshold;
+        const char* id;
+    };
+    static constexpr Default DEFAULTS[3][2] = {
+        {{"os.achievement.clear.0.1", 1, "DPACCLEAR0T1000000"},
+         {"os.achievement.clear.0.5", 5, "DPACCLEAR0T5000000"}},
+        {{"os.achievement.clear.1.1", 1, "DPACCLEAR1T1000000"},
+         {"os.achievement.clear.1.5", 5, "DPACCLEAR1T5000000"}},
+        {{"os.achievement.clear.2.1", 1, "DPACCLEAR2T1000000"},
+         {"os.achievement.clear.2.5", 5, "DPACCLEAR2T5000000"}},
+    };
+    std::vector<std::vector<OSAchievement>> lists;
+    for (const auto& mode : DEFAULTS) {
+        std::vector<OSAchievement> list;
+        for (const Default& d : mode) {
+            list.emplace_back(d.threshold, GameSettings::get(d.setting, d.id));
+        }
+        lists.push_back(std::move(list));
+    }
+    return lists;
+}
+
+std::string ALL_COMPLETE_ACHIVEMENT_ID() {
+    return GameSettings::get("os.achievement.allComplete", "DPACALLCOMPLETE000");
+}
+
+std::vector<OSAchievement> TOTAL_STARS_ACHIVEMENTS() {
+    return {
+        {100, GameSettings::get("os.achievement.stars.100", "DPACSTARS100000000")},
+        {500, GameSettings::get("os.achievement.stars.500", "DPACSTARS500000000")},
+        {1000, GameSettings::get("os.achievement.stars.1000", "DPACSTARS100000001")},
+    };
+}
+
+bool isEnableOSRanking(int gameId) {
+    return gameId == GAME_ID_DROPPIECE;
+}
+
+std::string getStageOSLeaderboardId(int gameIndex) {
+    switch (gameIndex) {
+        case 0:
+            return OS_LEADERBOARD_ID_TIMEATTACK();
+        case 1:
+            return OS_LEADERBOARD_ID_LEVEL();
+        case 2:
+            return OS_LEADERBOARD_ID_RELAX();
+        default:
+            return "";
+    }
+}
+
+}  // namespace Constant
