@@ -19,12 +19,30 @@ constexpr size_t FORMAT_BUFFER_SIZE = 10240;
 
 std::string formatString(const char* format, ...) {
     if (!format) return {};
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[FORMAT_BUFFER_SIZE]);
-    if (!buffer) return {};
+    // Most texts are short (digit image names, keys): format on the stack first and take the
+    // full buffer only for long ones, keeping the same cut at the buffer's size.
+    char small[256];
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(buffer.get(), FORMAT_BUFFER_SIZE, format, args);
+    va_list again;
+    va_copy(again, args);
+    int n = std::vsnprintf(small, sizeof small, format, args);
     va_end(args);
+    if (n < 0) {
+        va_end(again);
+        return {};
+    }
+    if (static_cast<size_t>(n) < sizeof small) {
+        va_end(again);
+        return std::string(small, static_cast<size_t>(n));
+    }
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[FORMAT_BUFFER_SIZE]);
+    if (!buffer) {
+        va_end(again);
+        return {};
+    }
+    n = std::vsnprintf(buffer.get(), FORMAT_BUFFER_SIZE, format, again);
+    va_end(again);
     if (n < 0) return {};
     return std::string(buffer.get());
 }

@@ -243,23 +243,26 @@ void ActionManager::update(float dt) {
 }
 
 void ActionManager::compact() {
-    // Unlink first, release last: a released target or action may call back in.
+    // Unlink first, release last: a released target or action may call back in. Runs after
+    // every frame that finished an action, so it keeps the order without a scratch buffer.
     std::vector<std::unique_ptr<Element>> deadElements;
     std::vector<RefPtr<Action>> deadActions;
     deadActions.swap(mRemoved);
-    for (auto& element : mElements) {
-        auto& actions = element->actions;
+    size_t kept = 0;
+    for (size_t i = 0; i < mElements.size(); ++i) {
+        auto& actions = mElements[i]->actions;
         actions.erase(std::remove_if(actions.begin(), actions.end(),
                                      [](const Element::Entry& e) { return !e.action; }),
                       actions.end());
+        if (actions.empty()) {
+            mIndex.erase(mElements[i]->target.get());
+            deadElements.push_back(std::move(mElements[i]));
+        } else {
+            if (kept != i) mElements[kept] = std::move(mElements[i]);
+            ++kept;
+        }
     }
-    auto live = std::stable_partition(mElements.begin(), mElements.end(),
-                                      [](const auto& e) { return !e->actions.empty(); });
-    for (auto it = live; it != mElements.end(); ++it) {
-        mIndex.erase((*it)->target.get());
-        deadElements.push_back(std::move(*it));
-    }
-    mElements.erase(live, mElements.end());
+    mElements.resize(kept);
     mNeedsCompaction = false;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
@@ -70,9 +71,15 @@ bool ParticleSystem::initWithFile(const std::string& plist) {
         logError("particle \"%s\": file not found", plist.c_str());
         return false;
     }
-    ValueMap dictionary = FileUtils::getInstance()->getValueMapFromFile(path);
-    if (dictionary.empty()) return false;  // FileUtils logged why
-    return initWithDictionary(dictionary, path);
+    // Effects are created on every erase: read each particle file once.
+    static std::unordered_map<std::string, ValueMap> sParsed;
+    auto it = sParsed.find(path);
+    if (it == sParsed.end()) {
+        ValueMap dictionary = FileUtils::getInstance()->getValueMapFromFile(path);
+        if (dictionary.empty()) return false;  // FileUtils logged why
+        it = sParsed.emplace(path, std::move(dictionary)).first;
+    }
+    return initWithDictionary(it->second, path);
 }
 
 bool ParticleSystem::initWithDictionary(const ValueMap& d, const std::string& source) {
