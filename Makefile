@@ -27,3 +27,9 @@ play: deps
 
 clean:
 	rm -rf build
+
+# The balancing bot over every stage, 20 games each, in virtual time (about a minute at most).
+sim: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target droppiece-sim
+	build/release/bin/droppiece-sim --stages all --games 20

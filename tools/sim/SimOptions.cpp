@@ -1,0 +1,210 @@
+// Parsing the simulator's command line.
+#include "tools/sim/SimOptions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+
+namespace {
+
+const char* const MODE_PREFIXES[] = {"TA", "EL", "RX"};
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+template <class T>
+bool parseNumber(const std::string& text, T& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+bool parseFloat(const std::string& text, float& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    out = std::strtof(text.c_str(), &end);
+    return end == text.c_str() + text.size();
+}
+
+}  // namespace
+
+std::string SimOptions::stageLabel(int gameIndex, int stageIndex) {
+    if (gameIndex < 0) return "TUT";
+    return std::string(MODE_PREFIXES[std::clamp(gameIndex, 0, 2)]) + "-" +
+           std::to_string(stageIndex + 1);
+}
+
+std::vector<std::pair<int, int>> SimOptions::allStages() {
+    std::vector<std::pair<int, int>> stages{{-1, 0}};
+    for (int mode = 0; mode < 3; ++mode) {
+        for (int index = 0; index < 5; ++index) stages.emplace_back(mode, index);
+    }
+    return stages;
+}
+
+std::vector<std::pair<int, int>> SimOptions::stagesOfName(const std::string& raw) {
+    const std::string name = upper(raw);
+    if (name == "ALL") return allStages();
+    if (name == "TUT" || name == "TUTORIAL" || name == "0") return {{-1, 0}};
+    for (int mode = 0; mode < 3; ++mode) {
+        const std::string prefix = MODE_PREFIXES[mode];
+        if (name == prefix) {
+            std::vector<std::pair<int, int>> stages;
+            for (int index = 0; index < 5; ++index) stages.emplace_back(mode, index);
+            return stages;
+        }
+        // "TA-3" or "TA3".
+        if (name.rfind(prefix, 0) == 0) {
+            std::string rest = name.substr(prefix.size());
+            if (!rest.empty() && rest[0] == '-') rest.erase(0, 1);
+            int number = 0;
+            if (parseNumber(rest, number) && number >= 1 && number <= 5)
+                return {{mode, number - 1}};
+            return {};
+        }
+    }
+    // Stage numbers: 101..105, 201..205, 301..305.
+    int number = 0;
+    if (parseNumber(name, number) && number / 100 >= 1 && number / 100 <= 3 && number % 100 >= 1 &&
+        number % 100 <= 5) {
+        return {{number / 100 - 1, number % 100 - 1}};
+    }
+    return {};
+}
+
+std::string SimOptions::usage() {
+    return "usage: droppiece-sim [options]\n"
+           "  Plays stages headless in virtual time with a bot and prints, per stage, the clear\n"
+           "  rate, stars, score (mean and percentiles), rows added, game length and speed.\n"
+           "  --stages LIST       comma-separated: all (default), tut, ta, el, rx, TA-1..RX-5 or\n"
+           "                      stage numbers (101..305)\n"
+           "  --games N           games per stage (default 20)\n"
+           "  --seed S            seed of the first game; game g of a stage uses S + g (default "
+           "1)\n"
+           "  --strength NAME     random, greedy or lookahead (default lookahead)\n"
+           "  --think SEC         the bot's pause before each tap, once the well is still (0.1)\n"
+           "  --max-seconds SEC   stop a game after this much play (default 900)\n"
+           "  --table | --csv | --json   output format (default table)\n"
+           "  --output FILE       write the results to FILE instead of standard output\n"
+           "  --progress | --no-progress  progress bar (default: when stderr is a terminal)\n"
+           "  --save-replays DIR  write each game's replay to DIR/<stage>-<seed>.replay\n"
+           "  --replay FILE       play a replay back; prints the final board, score and end\n"
+           "                      reason, and compares them with the recorded outcome\n"
+           "  --design 568|480    design height of the play screen (default 568)\n"
+           "  --verbose           echo the game's error lines\n"
+           "  --help\n";
+}
+
+SimOptions::ParseResult SimOptions::parse(const std::vector<std::string>& args, SimOptions& o,
+                                          std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = arg + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") return ParseResult::HELP;
+        if (arg == "--stages") {
+            if (!value(v)) return ParseResult::ERROR;
+            o.stages.clear();
+            size_t start = 0;
+            while (start <= v.size()) {
+                const size_t comma = std::min(v.find(',', start), v.size());
+                const std::string item = v.substr(start, comma - start);
+                std::vector<std::pair<int, int>> found = stagesOfName(item);
+                if (found.empty()) {
+                    error = "unknown stage \"" + item + "\"";
+                    return ParseResult::ERROR;
+                }
+                for (const auto& stage : found) {
+                    if (std::find(o.stages.begin(), o.stages.end(), stage) == o.stages.end()) {
+                        o.stages.push_back(stage);
+                    }
+                }
+                start = comma + 1;
+            }
+        } else if (arg == "--games") {
+            if (!value(v)) return ParseResult::ERROR;
+            if (!parseNumber(v, o.games) || o.games < 1) {
+                error = "--games needs a whole number of at least 1, not \"" + v + "\"";
+                return ParseResult::ERROR;
+            }
+        } else if (arg == "--seed") {
+            if (!value(v)) return ParseResult::ERROR;
+            if (!parseNumber(v, o.seed)) {
+                error = "--seed needs a whole number, not \"" + v + "\"";
+                return ParseResult::ERROR;
+            }
+        } else if (arg == "--strength") {
+            if (!value(v)) return ParseResult::ERROR;
+            std::optional<Bot::Strength> strength = Bot::strengthOfName(v);
+            if (!strength) {
+                error = "--strength is random, greedy or lookahead, not \"" + v + "\"";
+                return ParseResult::ERROR;
+            }
+            o.strength = *strength;
+        } else if (arg == "--think") {
+            if (!value(v)) return ParseResult::ERROR;
+            if (!parseFloat(v, o.thinkSec) || o.thinkSec < 0 || o.thinkSec > 10) {
+                error = "--think needs seconds from 0 to 10, not \"" + v + "\"";
+                return ParseResult::ERROR;
+            }
+        } else if (arg == "--max-seconds") {
+            if (!value(v)) return ParseResult::ERROR;
+            if (!parseFloat(v, o.maxPlaySec) || o.maxPlaySec <= 0) {
+                error = "--max-seconds needs a positive number, not \"" + v + "\"";
+                return ParseResult::ERROR;
+            }
+        } else if (arg == "--table") {
+            o.format = Format::TABLE;
+        } else if (arg == "--csv") {
+            o.format = Format::CSV;
+        } else if (arg == "--json") {
+            o.format = Format::JSON;
+        } else if (arg == "--format") {
+            if (!value(v)) return ParseResult::ERROR;
+            if (v == "table") {
+                o.format = Format::TABLE;
+            } else if (v == "csv") {
+                o.format = Format::CSV;
+            } else if (v == "json") {
+                o.format = Format::JSON;
+            } else {
+                error = "--format is table, csv or json, not \"" + v + "\"";
+                return ParseResult::ERROR;
+            }
+        } else if (arg == "--output") {
+            if (!value(o.outputPath)) return ParseResult::ERROR;
+        } else if (arg == "--progress") {
+            o.progress = 1;
+        } else if (arg == "--no-progress") {
+            o.progress = 0;
+        } else if (arg == "--save-replays") {
+            if (!value(o.saveReplaysDir)) return ParseResult::ERROR;
+        } else if (arg == "--replay") {
+            if (!value(o.replayPath)) return ParseResult::ERROR;
+        } else if (arg == "--design") {
+            if (!value(v)) return ParseResult::ERROR;
+            if (v != "568" && v != "480") {
+                error = "--design is 568 or 480, not \"" + v + "\"";
+                return ParseResult::ERROR;
+            }
+            o.designHeight = v == "568" ? 568.0f : 480.0f;
+        } else if (arg == "--verbose") {
+            o.verbose = true;
+        } else {
+            error = "unknown option \"" + arg + "\"";
+            return ParseResult::ERROR;
+        }
+    }
+    if (o.stages.empty()) o.stages = allStages();
+    return ParseResult::RUN;
+}

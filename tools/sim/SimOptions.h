@@ -1,0 +1,41 @@
+// The simulator's command line.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/sim/Bot.h"
+
+struct SimOptions {
+    enum class Format { TABLE, CSV, JSON };
+    enum class ParseResult { RUN, HELP, ERROR };
+
+    // (mode, stage index) pairs in the order given; every stage when the option is absent.
+    std::vector<std::pair<int, int>> stages;
+    int games = 20;
+    long seed = 1;
+    Bot::Strength strength = Bot::Strength::LOOKAHEAD;
+    float thinkSec = 0.1f;
+    float maxPlaySec = 900.0f;
+    Format format = Format::TABLE;
+    std::string outputPath;
+    // -1: a progress bar when stderr is a terminal; 0 never; 1 always.
+    int progress = -1;
+    std::string saveReplaysDir;
+    std::string replayPath;
+    float designHeight = 568;
+    bool verbose = false;
+
+    static ParseResult parse(const std::vector<std::string>& args, SimOptions& options,
+                             std::string& error);
+    static std::string usage();
+
+    // Every stage: the tutorial, then the three modes in order.
+    static std::vector<std::pair<int, int>> allStages();
+    // Stages named by one item of --stages ("all", "ta", "TA-3", "203", ...); empty when the name
+    // means nothing.
+    static std::vector<std::pair<int, int>> stagesOfName(const std::string& name);
+    // "TUT", "TA-1" ... "RX-5".
+    static std::string stageLabel(int gameIndex, int stageIndex);
+};

@@ -1,0 +1,180 @@
+// droppiece-sim: plays stages headless with the balancing bot and prints what the games add up
+// to, or plays a replay back.
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Classes/play/Replay.h"
+#include "Classes/puzzle/rules/StageCatalog.h"
+#include "tools/sim/ProgressBar.h"
+#include "tools/sim/SimEnvironment.h"
+#include "tools/sim/SimGame.h"
+#include "tools/sim/SimOptions.h"
+#include "tools/sim/SimReport.h"
+
+namespace {
+
+double wallNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+bool writeOutput(const std::string& text, const std::string& path) {
+    if (path.empty()) {
+        std::fputs(text.c_str(), stdout);
+        return true;
+    }
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out) {
+        std::fprintf(stderr, "droppiece-sim: cannot write \"%s\"\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+int runReplay(const SimOptions& options) {
+    SimEnvironment::Config config;
+    config.echoErrors = true;
+    // The replay's own design: its touches were made on it.
+    std::optional<Replay> replay;
+    {
+        // Reading the file needs no engine beyond the file utilities.
+        std::ifstream in(options.replayPath, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "droppiece-sim: cannot read \"%s\"\n", options.replayPath.c_str());
+            return 2;
+        }
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        replay = Replay::fromJson(text, "\"" + options.replayPath + "\"");
+    }
+    if (!replay) return 2;
+    config.designHeight = replay->design.height;
+    SimEnvironment environment(config);
+    std::optional<Replay::Outcome> outcome = SimGame::playBack(environment, *replay);
+    if (!outcome) {
+        std::fprintf(stderr, "droppiece-sim: the play screen could not be built\n");
+        return 1;
+    }
+    std::printf("%s seed %ld, %zu touches\n",
+                SimOptions::stageLabel(replay->gameIndex, replay->stageIndex).c_str(), replay->seed,
+                replay->touches.size());
+    for (const std::string& line : outcome->board) std::printf("%s\n", line.c_str());
+    std::printf("score %d, stars %d, cleared %s, rows %d, end %s after %.2f s\n", outcome->score,
+                outcome->stars, outcome->cleared ? "yes" : "no", outcome->addRows,
+                outcome->reason.empty() ? "(still running)" : outcome->reason.c_str(),
+                outcome->frames / 60.0);
+    if (!replay->outcome) return outcome->reason.empty() ? 1 : 0;
+    const std::vector<std::string> diffs = Replay::compareOutcomes(*replay->outcome, *outcome);
+    if (diffs.empty()) {
+        std::printf("the recorded outcome is reproduced exactly\n");
+        return 0;
+    }
+    std::printf("the recorded outcome differs:\n");
+    for (const std::string& diff : diffs) std::printf("  %s\n", diff.c_str());
+    return 1;
+}
+
+int runStages(const SimOptions& options) {
+    SimEnvironment::Config config;
+    config.designHeight = options.designHeight;
+    config.echoErrors = options.verbose;
+    SimEnvironment environment(config);
+    if (!options.saveReplaysDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.saveReplaysDir, ec);
+    }
+
+    const int total = static_cast<int>(options.stages.size()) * options.games;
+    const bool showProgress =
+        options.progress == 1 || (options.progress < 0 && ProgressBar::isTerminal(stderr));
+    ProgressBar progress(total, showProgress);
+    SimReport report(SimReport::Run{Bot::strengthName(options.strength), options.games,
+                                    options.seed, options.thinkSec});
+    const double wallStart = wallNow();
+    double virtualSeconds = 0;
+    int done = 0;
+    int failedGames = 0;
+    for (const auto& [gameIndex, stageIndex] : options.stages) {
+        const std::string label = SimOptions::stageLabel(gameIndex, stageIndex);
+        StageStats stats(gameIndex, stageIndex, label);
+        for (int g = 0; g < options.games; ++g) {
+            progress.update(done, label);
+            SimGame::Setup setup;
+            setup.gameIndex = gameIndex;
+            setup.stageIndex = stageIndex;
+            setup.seed = options.seed + g;
+            setup.strength = options.strength;
+            setup.thinkSec = options.thinkSec;
+            setup.maxPlaySec = options.maxPlaySec;
+            setup.record = !options.saveReplaysDir.empty();
+            SimGame::Result game = SimGame::play(environment, setup);
+            if (game.outcome.reason == "error") ++failedGames;
+            virtualSeconds += game.virtualSeconds;
+            stats.add(game);
+            if (game.replay) {
+                const std::string path = options.saveReplaysDir + "/" + label + "-" +
+                                         std::to_string(setup.seed) + ".replay";
+                game.replay->save(path);
+            }
+            ++done;
+        }
+        report.add(stats, SimReport::goalsOf(gameIndex, stageIndex));
+    }
+    progress.finish();
+    const double wall = wallNow() - wallStart;
+
+    std::string text;
+    switch (options.format) {
+        case SimOptions::Format::TABLE:
+            text = report.table();
+            {
+                char summary[200];
+                std::snprintf(summary, sizeof summary,
+                              "\n%d games, %.0f s of virtual time in %.2f s (%.0fx real time)\n",
+                              done, virtualSeconds, wall, wall > 0 ? virtualSeconds / wall : 0.0);
+                text += summary;
+            }
+            break;
+        case SimOptions::Format::CSV:
+            text = report.csv();
+            break;
+        case SimOptions::Format::JSON:
+            text = report.json();
+            break;
+    }
+    if (!writeOutput(text, options.outputPath)) return 2;
+    if (failedGames > 0) {
+        std::fprintf(stderr, "droppiece-sim: %d games could not be played", failedGames);
+        if (!environment.errors().empty()) {
+            std::fprintf(stderr, "; first error: %s", environment.errors().front().c_str());
+        }
+        std::fprintf(stderr, "\n");
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SimOptions options;
+    std::string error;
+    switch (SimOptions::parse(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+        case SimOptions::ParseResult::HELP:
+            std::fputs(SimOptions::usage().c_str(), stdout);
+            return 0;
+        case SimOptions::ParseResult::ERROR:
+            std::fprintf(stderr, "droppiece-sim: %s\n%s", error.c_str(),
+                         SimOptions::usage().c_str());
+            return 2;
+        case SimOptions::ParseResult::RUN:
+            break;
+    }
+    return options.replayPath.empty() ? runStages(options) : runReplay(options);
+}
