@@ -17,16 +17,23 @@ namespace engine {
 
 namespace {
 
-// Drawing order of every node under `node`: a larger number is drawn later (nearer the front).
-void collectDrawOrder(Node* node, std::unordered_map<const Node*, size_t>& order) {
+// Drawing order of the listeners' nodes under `node`: a larger number is drawn later (nearer
+// the front). `order` holds the nodes asked about, sorted by address; nodes not found keep 0.
+// Only those are written, so a touch costs one walk of the tree and no allocation per node.
+using DrawOrder = std::vector<std::pair<const Node*, size_t>>;
+
+void collectDrawOrder(Node* node, DrawOrder& order, size_t& counter) {
     node->sortAllChildren();
     const auto& children = node->getChildren();
     size_t i = 0;
     for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) {
-        collectDrawOrder(children[i], order);
+        collectDrawOrder(children[i], order, counter);
     }
-    order[node] = order.size();
-    for (; i < children.size(); ++i) collectDrawOrder(children[i], order);
+    ++counter;
+    auto it = std::lower_bound(order.begin(), order.end(), node,
+                               [](const auto& entry, const Node* n) { return entry.first < n; });
+    if (it != order.end() && it->first == node) it->second = counter;
+    for (; i < children.size(); ++i) collectDrawOrder(children[i], order, counter);
 }
 
 void eraseTouch(std::vector<Touch*>& touches, const Touch* touch) {
@@ -175,15 +182,25 @@ Vector<EventListener*> EventDispatcher::sortedListeners(EventListener::Type type
     Vector<EventListener*> result;
     for (EventListener* l : negative) result.pushBack(l);
     if (!sceneGraph.empty()) {
-        std::unordered_map<const Node*, size_t> order;
+        DrawOrder order;
+        order.reserve(sceneGraph.size());
+        for (const EventListener* l : sceneGraph) order.emplace_back(l->mNode, 0);
+        std::sort(order.begin(), order.end());
+        order.erase(std::unique(order.begin(), order.end()), order.end());
+        size_t counter = 0;
         if (Scene* scene = Director::getInstance()->getRunningScene())
-            collectDrawOrder(scene, order);
+            collectDrawOrder(scene, order, counter);
+        auto orderOf = [&order](const Node* node) {
+            auto it = std::lower_bound(
+                order.begin(), order.end(), node,
+                [](const auto& entry, const Node* n) { return entry.first < n; });
+            return it != order.end() && it->first == node ? it->second : size_t{0};
+        };
         // Listeners of nodes off the running scene's tree get nothing.
-        std::erase_if(sceneGraph,
-                      [&](const EventListener* l) { return !order.contains(l->mNode); });
+        std::erase_if(sceneGraph, [&](const EventListener* l) { return orderOf(l->mNode) == 0; });
         std::sort(sceneGraph.begin(), sceneGraph.end(),
                   [&](const EventListener* a, const EventListener* b) {
-                      size_t oa = order[a->mNode], ob = order[b->mNode];
+                      size_t oa = orderOf(a->mNode), ob = orderOf(b->mNode);
                       if (oa != ob) return oa > ob;
                       return a->mOrderOfArrival < b->mOrderOfArrival;
                   });
