@@ -1,7 +1,7 @@
 # Helpers shared by every CMakeLists.txt of the project.
 include(GoogleTest)
 
-# Adds each listed folder that has a CMakeLists.txt (folders fill in issue by issue).
+# Adds each listed folder that has a CMakeLists.txt (folders appear as they are written).
 function(dp_add_subdirectories)
   foreach(dir ${ARGN})
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)

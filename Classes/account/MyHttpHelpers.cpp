@@ -275,28 +275,3 @@ bool ungzipFile(const std::string& source, const std::string& destination) {
 }
 
 }  // namespace MyHelpers
-
-// The server settings declared in Constant.h live here, next to the only code that sends them.
-// The desktop build points both base URLs at the local reference server.
-namespace Constant {
-namespace WAPI {
-std::string BASE_URL() {
-    return GameSettings::get("wapi.baseUrl", "http://127.0.0.1:8380");
-}
-std::string ACCESS_KEY() {
-    return GameSettings::get("wapi.accessKey", "Qm2rTz8wLp5sVx1N");
-}
-std::string ID_SALT() {
-    return GameSettings::get("user.idSalt", "p7k2m9x4q");
-}
-}  // namespace WAPI
-
-namespace RANKING {
-std::string BASE_URL() {
-    return GameSettings::get("ranking.baseUrl", "http://127.0.0.1:8380");
-}
-std::string ACCESS_KEY() {
-    return GameSettings::get("ranking.accessKey", "a3c5d1e0b9f27d6c");
-}
-}  // namespace RANKING
-}  // namespace Constant

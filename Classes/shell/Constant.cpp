@@ -1,13 +1,41 @@
-// Board numbers of the game server's stage rankings, and the OS game service's leaderboard and
-// achievement identifiers, which are settings of the deployment. The built-in identifiers are
-// placeholders of the service's 18-character form; a release build sets the real ones.
+// The constants that are settings of the build: the game server's base URLs and keys, its stage
+// ranking boards, and the OS game service's leaderboard and achievement identifiers.
+#include "Classes/shell/Constant.h"
+
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "Classes/shell/Constant.h"
 #include "Classes/shell/GameSettings.h"
 
+// Game server: base URLs and keys. The desktop build points both base URLs at the local
+// reference server.
+namespace Constant {
+namespace WAPI {
+std::string BASE_URL() {
+    return GameSettings::get("wapi.baseUrl", "http://127.0.0.1:8380");
+}
+std::string ACCESS_KEY() {
+    return GameSettings::get("wapi.accessKey", "Qm2rTz8wLp5sVx1N");
+}
+std::string ID_SALT() {
+    return GameSettings::get("user.idSalt", "p7k2m9x4q");
+}
+}  // namespace WAPI
+
+namespace RANKING {
+std::string BASE_URL() {
+    return GameSettings::get("ranking.baseUrl", "http://127.0.0.1:8380");
+}
+std::string ACCESS_KEY() {
+    return GameSettings::get("ranking.accessKey", "a3c5d1e0b9f27d6c");
+}
+}  // namespace RANKING
+}  // namespace Constant
+
+// Board numbers of the game server's stage rankings, and the OS game service's leaderboard and
+// achievement identifiers, which are settings of the deployment. The built-in identifiers are
+// placeholders of the service's 18-character form; a release build sets the real ones.
 namespace Constant {
 
 namespace RANKING {
