@@ -12,7 +12,6 @@
 #include <new>
 
 #include "Classes/shell/Constant.h"
-#include "Classes/shell/GameSettings.h"
 #include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
 
