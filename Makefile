@@ -21,9 +21,13 @@ bench: deps
 	cmake --build --preset release -j $(JOBS)
 	@for b in build/release/bin/*_bench; do echo "== $$b"; $$b; done
 
+# The game in a window against the reference server; options go in ARGS, e.g.
+# make play ARGS="--mode endless --stage 3 --lang en".
 play: deps
-	@echo "The desktop game is not wired yet: run 'make test' meanwhile."
-	@exit 1
+	@scripts/play --check-display
+	cmake --preset debug
+	cmake --build --preset debug -j $(JOBS) --target droppiece droppiece-server game_resources
+	@scripts/play $(ARGS)
 
 clean:
 	rm -rf build

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/play/PlayScene.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListenerKeyboard.h"
@@ -18,6 +19,7 @@
 #include "engine/scene/Scene.h"
 #include "host/desktop/app/DesktopApp.h"
 #include "host/desktop/app/DesktopInput.h"
+#include "host/desktop/app/GameLaunch.h"
 #include "host/desktop/app/LaunchOptions.h"
 #include "host/desktop/app/LaunchResolution.h"
 #include "host/desktop/app/Screenshot.h"
@@ -120,6 +122,10 @@ TEST(LaunchOptions, RejectsBadValuesWithAMessage) {
         {"--screenshot", "a.png", "--after", "soon"},
         {"--screenshot", "a.png", "--after", "-1"},
         {"--frobnicate"},
+        {"--record"},
+        {"--record", "a.json", "--replay", "b.json"},
+        // A replay plays its own stage.
+        {"--replay", "b.json", "--mode", "endless"},
     };
     for (const auto& args : bad) {
         LaunchOptions o;
@@ -299,4 +305,45 @@ TEST(DesktopApp, FindsTheResourceFolderAboveTheExecutable) {
     EXPECT_EQ(DesktopApp::findResourceRoot((base / "build").string()), "/somewhere");
     unsetenv("DP_RESOURCE_DIR");
     fs::remove_all(base);
+}
+
+TEST(GameLaunch, ASavedGameResumesUnlessAnotherStageIsAskedFor) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("dp-launch-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    auto* files = FileUtils::getInstance();
+    files->setWritablePath(dir.string());
+    auto parsed = [](const std::vector<std::string>& args) {
+        LaunchOptions o;
+        std::string error;
+        EXPECT_EQ(LaunchOptions::parse(args, o, error), LaunchOptions::ParseResult::RUN);
+        return o;
+    };
+    const struct {
+        std::vector<std::string> args;
+        bool kept;
+    } cases[] = {
+        {{}, true},  // nothing asked: the game left unfinished comes back
+        {{"--mode", "endless", "--stage", "3"}, true},
+        {{"--mode", "endless", "--stage", "2"}, false},
+        {{"--mode", "relax", "--stage", "3"}, false},
+        {{"--lang", "en"}, true},
+        // A recording must start fresh.
+        {{"--record", (dir / "r.json").string(), "--mode", "endless", "--stage", "3"}, false},
+    };
+    for (const auto& c : cases) {
+        ValueMap saved;
+        saved[PlayScene::KEY_GAME_ID] = 8;
+        saved[PlayScene::KEY_GAME_INDEX] = 1;
+        saved[PlayScene::KEY_STAGE_INDEX] = 2;
+        ASSERT_TRUE(files->writeValueMapToFile(saved, PlayScene::getSaveGamePath()));
+        const LaunchOptions options = parsed(c.args);
+        GameLaunch::selectStage(options);
+        EXPECT_EQ(PlayScene::isSaveGame(), c.kept) << c.args.size() << " arguments";
+        EXPECT_EQ(PlayScene::gameIndex, options.gameIndex);
+        EXPECT_EQ(PlayScene::stageIndex, options.stageIndex);
+    }
+    PlayScene::removeSaveGame();
+    files->setWritablePath("");
+    fs::remove_all(dir);
 }

@@ -2,10 +2,20 @@
 #include "host/desktop/app/DesktopApp.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <utility>
 
+#include "Classes/play/PlayScene.h"
+#include "Classes/shell/Constant.h"
+#include "Classes/shell/DeviceLanguage.h"
+#include "Classes/shell/GameOptions.h"
+#include "Classes/shell/GameSettings.h"
+#include "Classes/shell/MyBaseScene.h"
+#include "Classes/shell/MyUserDefault.h"
+#include "Classes/shell/Sound.h"
+#include "bridge/AnalyzeService.h"
 #include "bridge/MyOSService.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
@@ -13,8 +23,11 @@
 #include "engine/media/AudioEngine.h"
 #include "engine/media/SdlMixerAudioEngine.h"
 #include "engine/scene/Scene.h"
+#include "host/desktop/DesktopHostServices.h"
 
-DesktopApp::DesktopApp(LaunchOptions options) : mOptions(std::move(options)) {}
+DesktopApp::DesktopApp(LaunchOptions options) : mOptions(std::move(options)) {
+    srand48(static_cast<long>(std::time(nullptr)));
+}
 
 DesktopApp::~DesktopApp() = default;
 
@@ -47,6 +60,9 @@ bool DesktopApp::applicationDidFinishLaunching() {
         engine::logError("DesktopApp: no scene factory registered for the first scene");
         return false;
     }
+    if (!mOptions.lang.empty()) DeviceLanguage::force(mOptions.lang);
+    DesktopHostServices::install();
+
     auto* director = engine::Director::getInstance();
     if (!director->getOpenGLView()) director->setOpenGLView(engine::GLView::create("My Game"));
     director->setDisplayStats(false);
@@ -58,6 +74,11 @@ bool DesktopApp::applicationDidFinishLaunching() {
                     director->getFrameSize().width, director->getFrameSize().height,
                     mResolution.designSize.width, mResolution.designSize.height,
                     mResolution.resolutionDirectory.c_str(), mResolution.contentScaleFactor);
+    // The settings file is found through the search paths, so only now.
+    GameSettings::loadFromFile();
+    // Opens the store in the writable folder and reads the player's options from it.
+    MyUserDefault::getInstance()->synchronize();
+    GameOptions::getInstance()->load();
     installAudio();
 
     engine::Scene* scene = factory(mOptions);
@@ -75,15 +96,40 @@ void DesktopApp::installAudio() {
     if (audio->isOpen()) engine::AudioEngine::setInstance(std::move(audio));
 }
 
+MyBaseScene* DesktopApp::topmostScreen() {
+    engine::Scene* running = engine::Director::getInstance()->getRunningScene();
+    if (!running || running->getChildren().empty()) return nullptr;
+    return dynamic_cast<MyBaseScene*>(running->getChildren().back());
+}
+
 void DesktopApp::applicationDidEnterBackground() {
     engine::Director::getInstance()->stopAnimation();
     if (mInBackground) return;
     mInBackground = true;
-    engine::AudioEngine::getInstance()->pauseBackgroundMusic();
+    AnalyzeService::save();
+    Sound::getInstance()->stopBGM();
+    // A game left in the background may never come back (the window is closed, the machine
+    // sleeps): it is kept on disk and restored at the next launch.
+    if (PlayScene* play = PlayScene::getCurrentScene()) {
+        play->onPauseScene();
+        play->saveGame();
+    }
+    if (MyBaseScene* screen = topmostScreen()) screen->applicationDidEnterBackground();
+    MyUserDefault::getInstance()->synchronize();
 }
 
 void DesktopApp::applicationWillEnterForeground() {
     mInBackground = false;
-    engine::Director::getInstance()->startAnimation();
-    engine::AudioEngine::getInstance()->resumeBackgroundMusic();
+    auto* director = engine::Director::getInstance();
+    director->startAnimation();
+    MyBaseScene* screen = topmostScreen();
+    if (screen) screen->applicationWillEnterForeground();
+    if (!director->getRunningScene()) return;
+    if (auto* play = dynamic_cast<PlayScene*>(screen)) {
+        // The play screen decides about its music and its pause layer.
+        if (play->didActive()) play->onResumeScene();
+        return;
+    }
+    if (director->isPaused()) director->resume();
+    Sound::getInstance()->playBGM(Constant::BGM::TOP);
 }

@@ -1,6 +1,6 @@
-// The desktop's application object until the game's own arrives: the launch (design size and
-// resolution folder from the window, resource folders, audio, the first scene from the factory
-// the game registers) and the moves to and from the background.
+// The desktop's application object: the launch (language, host services, design size and
+// resolution folder from the window, settings, the store, audio, the first scene from the factory
+// main registers) and the moves to and from the background, which pause and save the game.
 #pragma once
 
 #include <functional>
@@ -13,12 +13,14 @@
 namespace engine {
 class Scene;
 }
+class MyBaseScene;
 
 class DesktopApp : public engine::Application {
   public:
     // Builds the first scene for the options given on the command line.
     using SceneFactory = std::function<engine::Scene*(const LaunchOptions& options)>;
 
+    // Seeds the random generator with the time, as the phones do.
     explicit DesktopApp(LaunchOptions options);
     ~DesktopApp() override;
 
@@ -26,8 +28,10 @@ class DesktopApp : public engine::Application {
 
     // Needs the director's frame size set (the window does it when it opens).
     bool applicationDidFinishLaunching() override;
-    // Stops the frame loop and the music; a second call in a row only stops the loop again.
+    // Stops the frame loop and the music, pauses and saves the game in progress, flushes the
+    // store; a second call in a row only stops the loop again.
     void applicationDidEnterBackground() override;
+    // Restarts the frame loop; the play screen resumes its own game and music.
     void applicationWillEnterForeground() override;
 
     bool isInBackground() const { return mInBackground; }
@@ -41,6 +45,8 @@ class DesktopApp : public engine::Application {
   private:
     static SceneFactory& sceneFactory();
     void installAudio();
+    // The topmost screen of the running scene (its last child) when it is a game screen.
+    static MyBaseScene* topmostScreen();
 
     LaunchOptions mOptions;
     LaunchResolution mResolution;

@@ -38,7 +38,15 @@ double DesktopLoop::now() {
 bool DesktopLoop::handleEvents(engine::Application& app) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) return false;
+        if (event.type == SDL_QUIT) {
+            // Closing the window ends the process as the system ends a phone's app in the
+            // background: the game in progress is saved first, to come back at the next launch.
+            if (!mScreenshot && !mInBackground) {
+                mInBackground = true;
+                app.applicationDidEnterBackground();
+            }
+            return false;
+        }
         if (event.type == SDL_WINDOWEVENT && event.window.windowID == mWindow.getWindowId()) {
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -79,6 +87,10 @@ int DesktopLoop::run(engine::Application& app) {
     double firstFrameAt = -1;
     uint64_t frames = 0;
     int exitCode = 0;
+    // Recorded games count their touches in frames of 1/60 s: recording and replaying step the
+    // game by exactly that, shown at the display's pace.
+    const bool fixedStep =
+        mOptions.virtualTime || !mOptions.recordPath.empty() || !mOptions.replayPath.empty();
     while (handleEvents(app) && !director->isEnded()) {
         if (!director->isAnimating()) {
             // In the background: nothing to draw, wait for the window to come back.
@@ -89,7 +101,7 @@ int DesktopLoop::run(engine::Application& app) {
         const double frameStart = now();
         const double dt = std::min(frameStart - last, 0.25);
         last = frameStart;
-        if (mOptions.virtualTime) {
+        if (fixedStep) {
             director->advance(static_cast<float>(FRAME));
         } else {
             director->mainLoop(static_cast<float>(dt));

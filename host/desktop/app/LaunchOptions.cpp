@@ -50,6 +50,7 @@ LaunchOptions::ParseResult LaunchOptions::parse(const std::vector<std::string>& 
             }
             o.mode = v;
             o.gameIndex = index;
+            o.stageChosen = true;
         } else if (arg == "--stage") {
             if (!value(v)) return ParseResult::ERROR;
             int stage = 0;
@@ -58,7 +59,7 @@ LaunchOptions::ParseResult LaunchOptions::parse(const std::vector<std::string>& 
                 return ParseResult::ERROR;
             }
             o.stageIndex = stage - 1;
-            stageGiven = true;
+            stageGiven = o.stageChosen = true;
         } else if (arg == "--lang") {
             if (!value(v)) return ParseResult::ERROR;
             if (v != "ja" && v != "en") {
@@ -97,6 +98,15 @@ LaunchOptions::ParseResult LaunchOptions::parse(const std::vector<std::string>& 
             afterGiven = true;
         } else if (arg == "--virtual-time") {
             o.virtualTime = true;
+        } else if (arg == "--record" || arg == "--replay") {
+            if (!value(v)) return ParseResult::ERROR;
+            if (v.empty()) {
+                error = arg + " needs a file name";
+                return ParseResult::ERROR;
+            }
+            (arg == "--record" ? o.recordPath : o.replayPath) = v;
+        } else if (arg == "--check-scene") {
+            o.checkScene = true;
         } else {
             error = "unknown option \"" + arg + "\" (see --help)";
             return ParseResult::ERROR;
@@ -108,6 +118,14 @@ LaunchOptions::ParseResult LaunchOptions::parse(const std::vector<std::string>& 
     }
     if (afterGiven && o.screenshotPath.empty()) {
         error = "--after goes with --screenshot FILE";
+        return ParseResult::ERROR;
+    }
+    if (!o.recordPath.empty() && !o.replayPath.empty()) {
+        error = "--record and --replay cannot go together";
+        return ParseResult::ERROR;
+    }
+    if (!o.replayPath.empty() && o.stageChosen) {
+        error = "--replay plays the mode and stage of its file: leave out --mode and --stage";
         return ParseResult::ERROR;
     }
     options = o;
@@ -125,5 +143,7 @@ std::string LaunchOptions::usage() {
            "  --screenshot FILE --after SECONDS          run that long, save a PNG, exit\n"
            "  --virtual-time                             screenshot runs step 1/60 s per frame\n"
            "                                             instead of following the wall clock\n"
+           "  --record FILE                              write the game you play to FILE\n"
+           "  --replay FILE                              play the game recorded in FILE\n"
            "  --help                                     this list\n";
 }

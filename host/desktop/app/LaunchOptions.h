@@ -1,5 +1,5 @@
 // The command line of the desktop game: which stage to open, the language, the window size, the
-// statistics overlay and the screenshot run.
+// statistics overlay, the screenshot run and recording or replaying a game.
 #pragma once
 
 #include <string>
@@ -14,6 +14,8 @@ struct LaunchOptions {
     // 0..4 (the command line counts stages from 1).
     int stageIndex = 0;
     std::string mode = "tutorial";
+    // --mode or --stage was given: that stage is opened even when another one was left saved.
+    bool stageChosen = false;
     // "" keeps the language of the environment.
     std::string lang;
     // Window size in pixels; 0 picks the default.
@@ -23,6 +25,12 @@ struct LaunchOptions {
     std::string screenshotPath;
     float screenshotAfter = 0;
     bool virtualTime = false;
+    // Write the touches of the game played in the window to this file (a replay).
+    std::string recordPath;
+    // Play this replay back in the window (its own mode, stage and seed).
+    std::string replayPath;
+    // Hidden: the renderer's check picture instead of the game (the renderer's screenshot test).
+    bool checkScene = false;
 
     static constexpr int DEFAULT_WIDTH = 576;
     static constexpr int DEFAULT_HEIGHT = 1024;

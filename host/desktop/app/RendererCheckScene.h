@@ -11,7 +11,7 @@ namespace engine {
 class Scene;
 }
 
-// FIXME: the play screen replaces this scene as the desktop's first screen once it exists.
+// Shown instead of the game with the hidden option --check-scene (the renderer's screenshots).
 class RendererCheckScene {
   public:
     static engine::Scene* createScene();

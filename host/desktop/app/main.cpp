@@ -1,5 +1,5 @@
 // The desktop game: parses the command line, opens the window with its GL ES renderer, launches
-// the application object and runs the frame loop.
+// the application object on the play screen and runs the frame loop.
 #include <SDL.h>
 
 #include <cstdio>
@@ -8,18 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "Classes/shell/DeviceLanguage.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/io/FileUtils.h"
 #include "engine/media/AudioEngine.h"
 #include "engine/render/gles2/GLES2Renderer.h"
-#include "host/desktop/DesktopHostServices.h"
 #include "host/desktop/app/DesktopApp.h"
 #include "host/desktop/app/DesktopLoop.h"
 #include "host/desktop/app/DesktopWindow.h"
+#include "host/desktop/app/GameLaunch.h"
 #include "host/desktop/app/LaunchOptions.h"
-#include "host/desktop/app/RendererCheckScene.h"
 
 namespace {
 
@@ -47,9 +45,13 @@ int main(int argc, char** argv) {
         case LaunchOptions::ParseResult::RUN:
             break;
     }
-    if (!options.lang.empty()) DeviceLanguage::force(options.lang);
-    DesktopHostServices::install();
-
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+        std::fputs(
+            "droppiece: no display ($DISPLAY and $WAYLAND_DISPLAY are unset); the game needs "
+            "a desktop session, or run it under xvfb-run\n",
+            stderr);
+        return 1;
+    }
     const std::string root = DesktopApp::findResourceRoot(executableDir(argv[0]));
     if (root.empty()) {
         engine::logError("droppiece: no resources folder found (set DP_RESOURCE_DIR)");
@@ -57,10 +59,17 @@ int main(int argc, char** argv) {
         engine::FileUtils::getInstance()->setResourceRoot(root);
     }
 
+    GameLaunch launch(options);
+    if (!launch.loadReplay()) return 1;
+
     DesktopWindow window;
     DesktopWindow::Config config;
     config.width = options.width > 0 ? options.width : LaunchOptions::DEFAULT_WIDTH;
     config.height = options.height > 0 ? options.height : LaunchOptions::DEFAULT_HEIGHT;
+    // A replay's touches land where they were made only on the design it was recorded on.
+    if (launch.getReplay() && options.width == 0 && launch.getReplay()->design.height < 568) {
+        config.height = config.width * 3 / 2;
+    }
     if (!window.open(config)) return 1;
 
     auto* director = engine::Director::getInstance();
@@ -69,10 +78,8 @@ int main(int argc, char** argv) {
     engine::GLES2Renderer& gl = *renderer;
     director->setRenderer(std::move(renderer));
 
-    // FIXME: the play screen, opened for options.gameIndex and options.stageIndex, replaces the
-    // renderer check scene once it exists.
     DesktopApp::setSceneFactory(
-        [](const LaunchOptions&) { return RendererCheckScene::createScene(); });
+        [&launch](const LaunchOptions&) { return launch.createFirstScene(); });
 
     int code = 1;
     {
