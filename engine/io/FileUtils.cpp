@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -105,8 +106,16 @@ FileUtils::FileUtils() {
 }
 
 void FileUtils::setResourceRoot(const std::string& dir) {
+    // Found paths are absolute, so a relative root (from the command line) is made absolute here:
+    // otherwise a found path would be looked up again under the root when it is read.
+    std::error_code error;
+    std::string root = dir;
+    if (!dir.empty() && dir[0] != '/') {
+        std::filesystem::path absolute = std::filesystem::absolute(dir, error);
+        if (!error) root = absolute.lexically_normal().string();
+    }
     std::lock_guard<std::mutex> lock(mMutex);
-    mResourceRoot = withSlash(dir);
+    mResourceRoot = withSlash(root);
     mFullPathCache.clear();
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "IoTestSupport.h"
@@ -55,6 +56,19 @@ TEST_F(LookupTest, PrefersSearchPathAndResolutionThenPlainerFolders) {
         EXPECT_EQ(files.isFileExist(c.name), *c.expected != 0) << c.name;
     }
     EXPECT_EQ(files.getStringFromFile("search.png"), "S");
+}
+
+TEST_F(LookupTest, ARelativeRootIsTakenFromTheWorkingFolder) {
+    // The desktop game may be given its resources as a relative folder.
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::path root = std::filesystem::path(dir.path()).lexically_normal();
+    if (root.filename().empty()) root = root.parent_path();  // "/tmp/x/" names "x"
+    std::filesystem::current_path(root.parent_path());
+    files.setResourceRoot(root.filename().string());
+    std::string found = files.fullPathForFilename("search.png");
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(found, dir.path("Published-iOS/search.png"));
+    EXPECT_EQ(files.getStringFromFile(found), "S");
 }
 
 TEST_F(LookupTest, AbsolutePathsAndWebAddressesComeBackUnchanged) {
