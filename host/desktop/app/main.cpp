@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/io/FileUtils.h"
@@ -61,6 +62,16 @@ int main(int argc, char** argv) {
 
     GameLaunch launch(options);
     if (!launch.loadReplay()) return 1;
+
+    // Stepping 1/60 s per frame (virtual time, recording, replaying): the rules' wall clock must
+    // move with the frames, or their timers would follow the real time the frames took.
+    engine::ManualClock frameClock(engine::SystemClock().now());
+    struct RestoreClock {
+        ~RestoreClock() { engine::Clock::setCurrent(nullptr); }
+    } restoreClock;
+    if (options.virtualTime || !options.recordPath.empty() || !options.replayPath.empty()) {
+        engine::Clock::setCurrent(&frameClock);
+    }
 
     DesktopWindow window;
     DesktopWindow::Config config;
