@@ -19,7 +19,13 @@ test-asan: deps
 bench: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
-	@for b in build/release/bin/*_bench; do echo "== $$b"; $$b; done
+	@for b in build/release/bin/*_bench; do \
+	  echo "== $$b"; \
+	  case "$$b" in \
+	    *render_bench) if [ -n "$$DISPLAY" ]; then $$b; else xvfb-run -a $$b; fi ;; \
+	    *) $$b ;; \
+	  esac; \
+	done
 
 # The game in a window against the reference server; options go in ARGS, e.g.
 # make play ARGS="--mode endless --stage 3 --lang en".
