@@ -96,11 +96,21 @@ void PlayScene::restoreSaveGame() {
             path.c_str(), KEY_GAME_ID, savedId.asInt(), Constant::GAME_ID_DROPPIECE);
         return;
     }
-    gameId = savedId.asInt();
-    stageIndex = MyHelpers::getValue(map, KEY_STAGE_INDEX).asInt();
+    const int savedStage = MyHelpers::getValue(map, KEY_STAGE_INDEX).asInt();
     // Files written before the mode was kept restore into the mode currently chosen.
     const engine::Value& savedIndex = MyHelpers::getValue(map, KEY_GAME_INDEX);
-    if (!savedIndex.isNull()) gameIndex = savedIndex.asInt();
+    const int savedMode = savedIndex.isNull() ? gameIndex : savedIndex.asInt();
+    const size_t stageCount = getStages(savedId.asInt(), savedMode).size();
+    if (savedStage < 0 || static_cast<size_t>(savedStage) >= stageCount) {
+        engine::logError(
+            "PlayScene: saved game \"%s\" names mode %d stage %d, which does not exist; "
+            "deleted, starting fresh",
+            path.c_str(), savedMode, savedStage);
+        return;
+    }
+    gameId = savedId.asInt();
+    stageIndex = savedStage;
+    gameIndex = savedMode;
     mRestoreGame = std::move(map);
     engine::logInfo("PlayScene: restoring the saved game of mode %d stage %d", gameIndex,
                     stageIndex);
@@ -156,7 +166,14 @@ void PlayScene::onNodeLoaded(engine::Node* root) {
     }
     if (mGameLogic) {
         if (!mRestoreGame.empty()) {
-            mGameLogic->scorePoint = MyHelpers::getValue(mRestoreGame, KEY_SCORE_POINT).asInt();
+            // Far above any real score and far below the int range points are added in.
+            constexpr int MAX_SAVED_SCORE = 100000000;
+            const int saved = MyHelpers::getValue(mRestoreGame, KEY_SCORE_POINT).asInt();
+            if (saved < 0 || saved > MAX_SAVED_SCORE) {
+                engine::logError("PlayScene: saved game \"%s\" has \"%s\" %d; read as 0",
+                                 SAVE_GAME_FILE, KEY_SCORE_POINT, saved);
+            }
+            mGameLogic->scorePoint = saved < 0 || saved > MAX_SAVED_SCORE ? 0 : saved;
         }
         mGameLogic->updateScorePoint();
         mGameLogic->setup();

@@ -27,6 +27,8 @@ using json = nlohmann::ordered_json;
 
 // The recorder sees every touch before any screen does, and the player delivers its touches
 // before anything else of the frame runs.
+// A replay nests three levels; deeper text is refused before its tree could exhaust the stack.
+constexpr int MAX_NESTING = 32;
 constexpr int RECORDER_LISTENER_PRIORITY = -1000000;
 constexpr int UPDATE_PRIORITY = INT_MIN;
 
@@ -141,12 +143,30 @@ std::string Replay::toJson() const {
 }
 
 std::optional<Replay> Replay::fromJson(const std::string& text, const std::string& source) {
-    json root = json::parse(text, nullptr, false);
+    bool tooDeep = false;
+    json root = json::parse(
+        text,
+        [&tooDeep](int depth, json::parse_event_t event, json&) {
+            if (depth > MAX_NESTING && (event == json::parse_event_t::object_start ||
+                                        event == json::parse_event_t::array_start)) {
+                tooDeep = true;
+                return false;
+            }
+            return true;
+        },
+        false);
+    if (tooDeep) {
+        engine::logError("Replay %s: nested more than %d levels", source.c_str(), MAX_NESTING);
+        return std::nullopt;
+    }
     if (root.is_discarded() || !root.is_object()) {
         engine::logError("Replay %s: not a JSON object", source.c_str());
         return std::nullopt;
     }
-    if (root.value("format", std::string()) != FORMAT_NAME) {
+    // Checked before it is read: a "format" of another kind must be refused, not thrown on.
+    auto format = root.find("format");
+    if (format == root.end() || !format->is_string() ||
+        format->get<std::string>() != FORMAT_NAME) {
         engine::logError("Replay %s: \"format\" is not \"%s\"", source.c_str(), FORMAT_NAME);
         return std::nullopt;
     }

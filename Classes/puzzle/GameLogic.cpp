@@ -237,26 +237,45 @@ void GameLogic::setupFreshBoard() {
     nextShootPiece();
 }
 
+namespace {
+// Far above any real game, far below the int range the sums of a game are kept in.
+constexpr int MAX_SAVED_COUNT = 100000000;
+}  // namespace
+
 void GameLogic::setupRestoredBoard(const engine::ValueMap& map) {
     auto intAt = [&map](const char* key) { return engine::valueAt(map, key).asInt(); };
+    // Counts no game reaches are damage: read as 0, so the sums made from them cannot overflow.
+    auto countAt = [&map](const char* key) {
+        const int value = engine::valueAt(map, key).asInt();
+        if (value < 0 || value > MAX_SAVED_COUNT) {
+            engine::logError("savegame.pfile: %s %d outside 0..%d; read as 0", key, value,
+                             MAX_SAVED_COUNT);
+            return 0;
+        }
+        return value;
+    };
     Piece::restorePieceVector(engine::valueAt(map, "usePieceList").asValueVector(), usePieceList);
     const double now = MyHelpers::getCurrentTime();
-    continueEraseCount = intAt("continueEraseCount");
-    pointBomb = intAt("pointBomb");
-    shootCountAddRow = intAt("shootCountAddRow");
+    continueEraseCount = countAt("continueEraseCount");
+    pointBomb = countAt("pointBomb");
+    shootCountAddRow = countAt("shootCountAddRow");
     numType = intAt("numType");
-    addRows = intAt("addRows");
-    feverEraseCount = intAt("feverEraseCount");
-    allEraseCount = intAt("allEraseCount");
+    addRows = countAt("addRows");
+    feverEraseCount = countAt("feverEraseCount");
+    allEraseCount = countAt("allEraseCount");
     lastAddTime = now - engine::valueAt(map, "addTime").asDouble();
     lastSpeedUpTime = now - engine::valueAt(map, "addTimeMinusTime").asDouble();
     addTimeMinusSec = engine::valueAt(map, "addTimeMinusSec").asFloat();
-    nextPlayAreaBombsIndex = intAt("nextPlayAreaBombsIndex");
-    nextIcesIndex = intAt("nextIcesIndex");
+    nextPlayAreaBombsIndex = countAt("nextPlayAreaBombsIndex");
+    nextIcesIndex = countAt("nextIcesIndex");
     mShootPieceCol = intAt("mShootPieceCol");
 
     // A saved game is data from disk: values that would break the well are logged and mended.
-    if (numType < 1) {
+    // The stage never uses more types than its schedule reaches; more would only make a bag of
+    // pieces too large to hold.
+    int mostTypes = stage.numType;
+    for (const auto& step : stage.numTypeSchedule) mostTypes = std::max(mostTypes, step.second);
+    if (numType < 1 || numType > mostTypes) {
         engine::logError("savegame.pfile: numType %d read as the stage's %d", numType,
                          stage.numType);
         numType = stage.numType;

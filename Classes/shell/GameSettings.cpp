@@ -30,8 +30,22 @@ std::string GameSettings::get(const std::string& key, const std::string& fallbac
 }
 
 bool GameSettings::loadFromText(const std::string& jsonText, const std::string& sourceName) {
-    nlohmann::json doc = nlohmann::json::parse(jsonText, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    // Settings are one flat object; deeper text is refused before its tree could exhaust the
+    // stack.
+    constexpr int MAX_NESTING = 16;
+    bool tooDeep = false;
+    nlohmann::json doc = nlohmann::json::parse(
+        jsonText,
+        [&tooDeep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+            if (depth > MAX_NESTING && (event == nlohmann::json::parse_event_t::object_start ||
+                                        event == nlohmann::json::parse_event_t::array_start)) {
+                tooDeep = true;
+                return false;
+            }
+            return true;
+        },
+        false);
+    if (tooDeep || doc.is_discarded() || !doc.is_object()) {
         engine::logError("%s: settings are not a JSON object; using the built-in values",
                          sourceName.c_str());
         return false;

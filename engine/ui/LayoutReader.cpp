@@ -53,6 +53,33 @@ struct LayoutFault {
     std::string message;
 };
 
+// Deeper than any layout: past it the document tree would be built and torn down by recursion
+// deep enough to exhaust the stack.
+constexpr size_t MAX_NESTING = 128;
+
+// The offset of the first bracket past MAX_NESTING levels (strings skipped), or npos.
+size_t tooDeepAt(const std::string& text) {
+    size_t depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MAX_NESTING) return i;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::string::npos;
+}
+
 // 1-based line and column of a byte offset, for JSON syntax errors.
 std::pair<size_t, size_t> lineAndColumn(const std::string& text, size_t offset) {
     size_t line = 1, column = 1;
@@ -800,6 +827,13 @@ Scene* LayoutReader::readSceneFromFile(const std::string& layoutName, const Layo
 
 Node* LayoutReader::readNodeFromText(const std::string& text, const std::string& sourceName,
                                      const LayoutOwner& owner) {
+    if (size_t deep = tooDeepAt(text); deep != std::string::npos) {
+        auto [line, column] = lineAndColumn(text, deep);
+        ++mErrorCount;
+        logError("layout \"%s\": nested more than %zu levels at line %zu, column %zu",
+                 sourceName.c_str(), MAX_NESTING, line, column);
+        return nullptr;
+    }
     Json document;
     try {
         document = Json::parse(text);
@@ -808,6 +842,11 @@ Node* LayoutReader::readNodeFromText(const std::string& text, const std::string&
         ++mErrorCount;
         logError("layout \"%s\": invalid JSON at line %zu, column %zu", sourceName.c_str(), line,
                  column);
+        return nullptr;
+    } catch (const Json::exception& e) {
+        // Well-formed text the parser still refuses, such as a number too large for a double.
+        ++mErrorCount;
+        logError("layout \"%s\": invalid JSON: %s", sourceName.c_str(), e.what());
         return nullptr;
     }
 

@@ -28,7 +28,7 @@ constexpr int DEFAULT_PIECE_GROUP_NO = 20;
 
 // True for the special types -10 .. -2.
 constexpr bool isSpecialType(int type) {
-    return static_cast<unsigned>(type + 10) < 9u;
+    return type >= PIECE_TYPE_SPEC_COLOR_CHANGE_OFF && type <= PIECE_TYPE_SPEC_CROSS_OFF;
 }
 
 // True for the coloured types 0, 1, 2, ...
