@@ -2,13 +2,13 @@
 #include "tools/sim/SimEnvironment.h"
 
 #include <unistd.h>
-#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 
 #include "Classes/play/PlayScene.h"
+#include "Classes/play/PlayScenePictures.h"
 #include "Classes/puzzle/Piece.h"
 #include "Classes/shell/DeviceLanguage.h"
 #include "Classes/shell/GameOptions.h"
@@ -32,50 +32,6 @@ namespace {
 bool hasPublishedFolder(const fs::path& root) {
     std::error_code ec;
     return fs::exists(root / "Published-iOS" / "PlayDropPiece.json", ec);
-}
-
-void collectPictureNames(const nlohmann::json& node, std::set<std::string>& names) {
-    if (node.is_object()) {
-        for (const char* field : {"frame", "background", "normal"}) {
-            auto it = node.find(field);
-            if (it != node.end() && it->is_string()) names.insert(it->get<std::string>());
-        }
-        for (const auto& [key, value] : node.items()) collectPictureNames(value, names);
-    } else if (node.is_array()) {
-        for (const auto& value : node) collectPictureNames(value, names);
-    }
-}
-
-// Every atlas frame a game of this puzzle asks for: the layout's pictures, the pieces, the
-// digits, the banners and the rest the rules name.
-std::set<std::string> framesTheGameUses() {
-    std::set<std::string> names;
-    auto* files = engine::FileUtils::getInstance();
-    const std::string layout = files->getStringFromFile(
-        files->fullPathForFilename(std::string(PlayScene::LAYOUT_NAME) + ".json"));
-    collectPictureNames(nlohmann::json::parse(layout, nullptr, false), names);
-
-    const int savedGroup = Piece::pieceGroupNo;
-    Piece::pieceGroupNo = 20;
-    for (int type = -21; type < 12; ++type) names.insert(Piece::getTypeFileName(type, false));
-    Piece::pieceGroupNo = savedGroup;
-    for (int digit = 0; digit < 10; ++digit) {
-        for (const char* format : {"drop_num_score_%d", "drop_num_lv_%d", "num_score_big_%d"}) {
-            names.insert(MyHelpers::formatString(format, digit));
-        }
-    }
-    for (const char* lang : {"ja", "en"}) {
-        for (const char* prefix : {"telop_start_", "telop_complete_", "telop_failed_",
-                                   "telopmini_clearbonus_", "block20_mew_text_"}) {
-            names.insert(std::string(prefix) + lang);
-        }
-    }
-    for (const char* name : {"block20_sleeping", "block20_mew_mouse", "star_on",
-                             "drop_icon_mode_endless", "drop_icon_mode_relax", "drop_bg_item",
-                             "drop_icon_item_number", "bg_common01_wall_block", "tutorial_point"}) {
-        names.insert(name);
-    }
-    return names;
 }
 
 }  // namespace
@@ -171,7 +127,7 @@ void SimEnvironment::loadFrames() {
         if (!files->fullPathForFilename(sheet).empty()) cache->addSpriteFramesWithFile(sheet);
     }
     engine::RefPtr<engine::Texture2D> blank = engine::Texture2D::create(32, 32);
-    for (const std::string& name : framesTheGameUses()) {
+    for (const std::string& name : PlayScenePictures::names()) {
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) continue;
         if (engine::SpriteFrame* frame = cache->getSpriteFrameByName(name)) {
             mFrames.emplace_back(frame);

@@ -1,0 +1,59 @@
+// The list of pictures the play screen and its rules use.
+#include "Classes/play/PlayScenePictures.h"
+
+#include <nlohmann/json.hpp>
+
+#include "Classes/play/PlayScene.h"
+#include "Classes/puzzle/Piece.h"
+#include "Classes/shell/MyHelpers.h"
+#include "engine/io/FileUtils.h"
+
+namespace {
+
+void collectPictureNames(const nlohmann::json& node, std::set<std::string>& names) {
+    if (node.is_object()) {
+        for (const char* field : {"frame", "background", "normal"}) {
+            auto it = node.find(field);
+            if (it != node.end() && it->is_string()) names.insert(it->get<std::string>());
+        }
+        for (const auto& [key, value] : node.items()) collectPictureNames(value, names);
+    } else if (node.is_array()) {
+        for (const auto& value : node) collectPictureNames(value, names);
+    }
+}
+
+}  // namespace
+
+namespace PlayScenePictures {
+
+std::set<std::string> names() {
+    std::set<std::string> names;
+    auto* files = engine::FileUtils::getInstance();
+    const std::string layout = files->getStringFromFile(
+        files->fullPathForFilename(std::string(PlayScene::LAYOUT_NAME) + ".json"));
+    collectPictureNames(nlohmann::json::parse(layout, nullptr, false), names);
+
+    const int savedGroup = Piece::pieceGroupNo;
+    Piece::pieceGroupNo = 20;
+    for (int type = -21; type < 12; ++type) names.insert(Piece::getTypeFileName(type, false));
+    Piece::pieceGroupNo = savedGroup;
+    for (int digit = 0; digit < 10; ++digit) {
+        for (const char* format : {"drop_num_score_%d", "drop_num_lv_%d", "num_score_big_%d"}) {
+            names.insert(MyHelpers::formatString(format, digit));
+        }
+    }
+    for (const char* lang : {"ja", "en"}) {
+        for (const char* prefix : {"telop_start_", "telop_complete_", "telop_failed_",
+                                   "telopmini_clearbonus_", "block20_mew_text_"}) {
+            names.insert(std::string(prefix) + lang);
+        }
+    }
+    for (const char* name : {"block20_sleeping", "block20_mew_mouse", "star_on",
+                             "drop_icon_mode_endless", "drop_icon_mode_relax", "drop_bg_item",
+                             "drop_icon_item_number", "bg_common01_wall_block", "tutorial_point"}) {
+        names.insert(name);
+    }
+    return names;
+}
+
+}  // namespace PlayScenePictures
