@@ -8,6 +8,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
+#include "engine/media/SpriteFrameCache.h"
 #include "engine/media/TextureCache.h"
 
 namespace engine {
@@ -55,6 +56,15 @@ BlendFactor blendFactorFromGl(int gl, BlendFactor fallback) {
 Color4F colorOf(const ValueMap& map, const std::string& prefix) {
     return Color4F(num(map, (prefix + "Red").c_str()), num(map, (prefix + "Green").c_str()),
                    num(map, (prefix + "Blue").c_str()), num(map, (prefix + "Alpha").c_str()));
+}
+
+// A frame of a loaded sprite sheet named like the texture file, with or without its extension.
+SpriteFrame* frameForTextureName(const std::string& name) {
+    SpriteFrameCache* frames = SpriteFrameCache::getInstance();
+    if (SpriteFrame* frame = frames->getSpriteFrameByName(name)) return frame;
+    size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0) return nullptr;
+    return frames->getSpriteFrameByName(name.substr(0, dot));
 }
 
 float clamp01(float v) {
@@ -131,7 +141,10 @@ bool ParticleSystem::initWithDictionary(const ValueMap& d, const std::string& so
     mEmissionRate = rate > 0 ? rate : (mLife > 0 ? static_cast<float>(mTotalParticles) / mLife : 0);
 
     std::string textureName = valueAt(d, "textureFileName").asString();
-    if (!textureName.empty()) {
+    SpriteFrame* frame = textureName.empty() ? nullptr : frameForTextureName(textureName);
+    if (frame && frame->getTexture()) {
+        setTextureWithFrame(frame);
+    } else if (!textureName.empty()) {
         std::string folder;
         size_t slash = source.find_last_of('/');
         if (slash != std::string::npos) folder = source.substr(0, slash + 1);
@@ -154,6 +167,29 @@ bool ParticleSystem::initWithDictionary(const ValueMap& d, const std::string& so
     }
     scheduleUpdate();
     return true;
+}
+
+void ParticleSystem::setTexture(Texture2D* texture) {
+    mTexture = texture;
+    mTextureRegion = Rect(0, 0, 1, 1);
+    mTextureRegionRotated = false;
+}
+
+void ParticleSystem::setTextureWithFrame(SpriteFrame* frame) {
+    Texture2D* texture = frame ? frame->getTexture() : nullptr;
+    const float texW = texture ? static_cast<float>(texture->getPixelsWide()) : 0;
+    const float texH = texture ? static_cast<float>(texture->getPixelsHigh()) : 0;
+    if (texW <= 0 || texH <= 0) {
+        setTexture(texture);
+        return;
+    }
+    const Rect& px = frame->getRectInPixels();
+    // A turned frame covers height x width in the texture.
+    float w = px.size.width, h = px.size.height;
+    if (frame->isRotated()) std::swap(w, h);
+    mTexture = texture;
+    mTextureRegion = Rect(px.origin.x / texW, px.origin.y / texH, w / texW, h / texH);
+    mTextureRegionRotated = frame->isRotated();
 }
 
 Vec2 ParticleSystem::emitterOrigin() const {

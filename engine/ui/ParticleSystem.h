@@ -15,6 +15,8 @@
 
 namespace engine {
 
+class SpriteFrame;
+
 class ParticleSystem : public Node {
   public:
     enum class Mode { GRAVITY = 0, RADIUS = 1 };
@@ -70,7 +72,15 @@ class ParticleSystem : public Node {
     void setEmissionRate(float rate) { mEmissionRate = rate; }
     Mode getEmitterMode() const { return mMode; }
     Texture2D* getTexture() const { return mTexture.get(); }
-    void setTexture(Texture2D* texture) { mTexture = texture; }
+    // The whole texture.
+    void setTexture(Texture2D* texture);
+    // One frame of a sprite sheet: the particles share the sheet's texture with the sprites
+    // around them, so they can be drawn in the same batch.
+    void setTextureWithFrame(SpriteFrame* frame);
+    // The region of the texture each particle shows (0..1, origin top-left) and whether it is
+    // stored turned, as Quad::make takes them.
+    const Rect& getTextureRegion() const { return mTextureRegion; }
+    bool isTextureRegionRotated() const { return mTextureRegionRotated; }
     const BlendFunc& getBlendFunc() const { return mBlendFunc; }
     void setBlendFunc(const BlendFunc& blend) { mBlendFunc = blend; }
     // Seconds since the last reset.
@@ -86,6 +96,8 @@ class ParticleSystem : public Node {
     Mode mMode = Mode::GRAVITY;
     PositionType mPositionType = PositionType::FREE;
     RefPtr<Texture2D> mTexture;
+    Rect mTextureRegion{0, 0, 1, 1};
+    bool mTextureRegionRotated = false;
     BlendFunc mBlendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
 
   private:

@@ -55,9 +55,9 @@ void ParticleSystemQuad::draw(Renderer& renderer, const AffineTransform& transfo
         };
         Color4B color(byte(p.color.r), byte(p.color.g), byte(p.color.b),
                       byte(p.color.a * getDisplayedOpacity() / 255.f));
-        renderer.drawQuad(
-            Quad::make(transform.concat(local), Rect(-half, -half, p.size, p.size), color),
-            mTexture.get(), mBlendFunc);
+        renderer.drawQuad(Quad::make(transform.concat(local), Rect(-half, -half, p.size, p.size),
+                                     color, mTextureRegion, mTextureRegionRotated),
+                          mTexture.get(), mBlendFunc);
     }
 }
 

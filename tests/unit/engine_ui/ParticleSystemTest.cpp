@@ -81,6 +81,59 @@ TEST_F(ParticleSystemTest, RadiusModeCirclesAtTheStartRadius) {
     EXPECT_TRUE(system->isActive());
 }
 
+TEST_F(ParticleSystemTest, ATextureNamedLikeASheetFrameDrawsThatFrame) {
+    // A 64x32 sheet whose frame "spark" sits at (32, 0), 16x8; a turned one at (0, 16).
+    RefPtr<Texture2D> sheet(Texture2D::create(64, 32));
+    SpriteFrameCache* frames = SpriteFrameCache::getInstance();
+    frames->addSpriteFrame(
+        SpriteFrame::create(sheet.get(), Rect(32, 0, 16, 8), false, Vec2(), Size(16, 8)), "spark");
+    frames->addSpriteFrame(
+        SpriteFrame::create(sheet.get(), Rect(0, 16, 16, 8), true, Vec2(), Size(16, 8)),
+        "turned.png");
+    const struct {
+        const char* textureFileName;
+        Rect region;
+        bool rotated;
+    } cases[] = {
+        {"spark.png", Rect(0.5f, 0, 0.25f, 0.25f), false},  // the extension is not needed
+        {"turned.png", Rect(0, 0.5f, 0.125f, 0.5f), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.textureFileName);
+        ValueMap d{{"maxParticles", 3},
+                   {"particleLifespan", 1.0},
+                   {"startParticleSize", 4.0},
+                   {"duration", -1.0},
+                   {"textureFileName", c.textureFileName}};
+        ParticleSystemQuad* system = ParticleSystemQuad::createWithDictionary(d, "inline");
+        ASSERT_NE(system, nullptr);
+        EXPECT_EQ(system->getTexture(), sheet.get());
+        EXPECT_EQ(system->getTextureRegion(), c.region);
+        EXPECT_EQ(system->isTextureRegionRotated(), c.rotated);
+        scene()->addChild(system);
+        Director::getInstance()->advance(0.5f);
+        NullRenderer renderer;
+        renderer.beginFrame({});
+        scene()->visit(renderer, AffineTransform::IDENTITY);
+        renderer.endFrame();
+        ASSERT_GT(renderer.getQuadCount(), 0u);
+        const Quad expected =
+            Quad::make(AffineTransform::IDENTITY, Rect(0, 0, 1, 1), Color4B(), c.region, c.rotated);
+        for (const auto& drawn : renderer.getQuads()) {
+            EXPECT_EQ(drawn.texture.get(), sheet.get());
+            EXPECT_EQ(drawn.quad.bl.texCoord, expected.bl.texCoord);
+            EXPECT_EQ(drawn.quad.tr.texCoord, expected.tr.texCoord);
+        }
+        system->removeFromParent();
+    }
+    // Back to a file: the whole texture again.
+    ParticleSystemQuad* file = ParticleSystemQuad::create("spark.plist");
+    ASSERT_NE(file, nullptr);
+    EXPECT_NE(file->getTexture(), sheet.get());
+    EXPECT_EQ(file->getTextureRegion(), Rect(0, 0, 1, 1));
+    EXPECT_TRUE(mErrors.empty());
+}
+
 TEST_F(ParticleSystemTest, BadFilesGiveNullAndAnError) {
     EXPECT_EQ(ParticleSystemQuad::create("missing.plist"), nullptr);
     EXPECT_EQ(ParticleSystemQuad::createWithDictionary(ValueMap{{"duration", 1.0}}, "empty"),
