@@ -257,9 +257,14 @@ void GameLogic::updateGameGauge() {
 }
 
 void GameLogic::updateBombPointGauge() {
-    if (stage.bombGaugeCount <= 0 || !playScene) return;
+    if (!playScene) return;
     auto* gauge = playScene->member<engine::Sprite>("bombGauge");
     if (!gauge) return;
+    // A stage without a bomb gauge shows none, rather than the layout's full bar.
+    if (stage.bombGaugeCount <= 0) {
+        gauge->setVisible(false);
+        return;
+    }
     engine::Rect rect = gauge->getTextureRect();
     if (bombGaugeWidth == 0) bombGaugeWidth = rect.size.width;
     rect.size.width = bombGaugeWidth * Rules::calcBombGauge(stage, feverEraseCount);

@@ -32,6 +32,16 @@ TEST_F(PlayFlowTest, TouchDownBeforeTheStartIsForwardedButMovesAndUpsWaitForPlay
     EXPECT_TRUE(scene->isTouching()) << "the up was not handled either";
 }
 
+TEST_F(PlayFlowTest, TheBombGaugeShowsOnlyInStagesThatHaveOne) {
+    // The tutorial has no bomb gauge; time attack's first stage has one.
+    openPlay(-1, 0);
+    ASSERT_NE(play()->getBombGauge(), nullptr);
+    EXPECT_FALSE(play()->getBombGauge()->isVisible());
+    openPlay(0, 0);
+    ASSERT_NE(play()->getBombGauge(), nullptr);
+    EXPECT_TRUE(play()->getBombGauge()->isVisible());
+}
+
 TEST_F(PlayFlowTest, AMoveFromTheOriginReachesTheRulesAsATouchDown) {
     openPlay(0, 0);
     ASSERT_TRUE(waitUntilPlaying());
