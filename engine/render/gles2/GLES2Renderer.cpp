@@ -368,6 +368,8 @@ unsigned GLES2Renderer::bindTexture(Texture2D* texture) {
         if (complete) {
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                          pixels.data());
+            // The GL copy is the one drawn; the sheets' CPU copies would double their memory.
+            texture->releasePixels();
         } else {
             // A texture with a size but no pixels (made for headless use) shows transparent.
             std::vector<uint8_t> clear(static_cast<size_t>(w > 0 ? w : 1) * (h > 0 ? h : 1) * 4, 0);
