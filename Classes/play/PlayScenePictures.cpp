@@ -7,6 +7,8 @@
 #include "Classes/puzzle/Piece.h"
 #include "Classes/shell/MyHelpers.h"
 #include "engine/io/FileUtils.h"
+#include "engine/media/SpriteFrameCache.h"
+#include "engine/render/Texture2D.h"
 
 namespace {
 
@@ -54,6 +56,28 @@ std::set<std::string> names() {
         names.insert(name);
     }
     return names;
+}
+
+size_t loadFrames(std::vector<engine::RefPtr<engine::SpriteFrame>>& held) {
+    auto* cache = engine::SpriteFrameCache::getInstance();
+    auto* files = engine::FileUtils::getInstance();
+    for (const char* sheet : {"02_Common.plist", "playScene.plist", "playScene2.plist"}) {
+        if (!files->fullPathForFilename(sheet).empty()) cache->addSpriteFramesWithFile(sheet);
+    }
+    size_t standIns = 0;
+    engine::RefPtr<engine::Texture2D> blank = engine::Texture2D::create(32, 32);
+    for (const std::string& name : names()) {
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) continue;
+        if (engine::SpriteFrame* frame = cache->getSpriteFrameByName(name)) {
+            held.emplace_back(frame);
+            continue;
+        }
+        engine::RefPtr<engine::SpriteFrame> frame = engine::SpriteFrame::create(blank.get());
+        cache->addSpriteFrame(frame.get(), name);
+        held.push_back(frame);
+        ++standIns;
+    }
+    return standIns;
 }
 
 }  // namespace PlayScenePictures

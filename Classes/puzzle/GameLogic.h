@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,9 @@ class GameLogic : public GameLogicBase {
     bool isRestoredGame() const;
     void setupRestoredBoard(const engine::ValueMap& map);
     void setupFreshBoard();
+    // The type that stands for "the colour" of a special with none: the first ordinary piece in
+    // play, in the order pieces entered play.
+    std::optional<int> fallbackType() const;
     bool isShooterOrWaiting(const Piece* piece) const {
         return piece == shootPiece || piece == mNextShootPiece || piece == flyingPiece;
     }

@@ -134,13 +134,7 @@ void GameLogic::landPiece(Piece* piece, int landingRow, int col) {
     // A shot that lands after the game has ended stays where it fell and scores nothing.
     if (!isPlaying) return;
 
-    std::optional<int> fallback;
-    for (Piece* p : usePieceList) {
-        if (!isShooterOrWaiting(p) && p->type >= 0) {
-            fallback = p->type;
-            break;
-        }
-    }
+    const std::optional<int> fallback = fallbackType();
     Rules::Board data = getBoardData();
     const Rules::BombEffect effect =
         Rules::getLandingErase(data, Rules::Cell{*row, col}, numType, fallback);
@@ -166,6 +160,13 @@ void GameLogic::landPiece(Piece* piece, int landingRow, int col) {
     }
 }
 
+std::optional<int> GameLogic::fallbackType() const {
+    for (Piece* p : usePieceList) {
+        if (!isShooterOrWaiting(p) && p->type >= 0) return p->type;
+    }
+    return std::nullopt;
+}
+
 // --- Groups and special pieces
 // ----------------------------------------------------------------------
 
@@ -182,13 +183,7 @@ engine::Vector<Piece*> GameLogic::getSamePieceList(Piece* piece) const {
 engine::Vector<Piece*> GameLogic::getBombPieces(Piece* special, Piece* trigger) {
     engine::Vector<Piece*> pieces;
     if (!special || special->row < 0) return pieces;
-    std::optional<int> fallback;
-    for (Piece* p : usePieceList) {
-        if (!isShooterOrWaiting(p) && p->type >= 0) {
-            fallback = p->type;
-            break;
-        }
-    }
+    const std::optional<int> fallback = fallbackType();
     Rules::Board data = getBoardData();
     std::optional<int> triggerType;
     if (trigger) triggerType = trigger->type;

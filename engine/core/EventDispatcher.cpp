@@ -54,20 +54,25 @@ void EventDispatcher::addListener(EventListener* listener) {
     mListeners.pushBack(listener);
 }
 
+bool EventDispatcher::canRegister(const EventListener* listener) const {
+    if (listener->mRegistered) {
+        logError("EventDispatcher: listener added twice");
+        return false;
+    }
+    if (!listener->checkAvailable()) {
+        logError("EventDispatcher: listener lacks its callbacks; not added");
+        return false;
+    }
+    return true;
+}
+
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
     if (listener == nullptr || node == nullptr) {
         logError("EventDispatcher: scene-graph listener without %s",
                  listener ? "node" : "listener");
         return;
     }
-    if (listener->mRegistered) {
-        logError("EventDispatcher: listener added twice");
-        return;
-    }
-    if (!listener->checkAvailable()) {
-        logError("EventDispatcher: listener lacks its callbacks; not added");
-        return;
-    }
+    if (!canRegister(listener)) return;
     listener->mNode = node;
     listener->mFixedPriority = 0;
     addListener(listener);
@@ -82,14 +87,7 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener,
         logError("EventDispatcher: fixed priority 0 is reserved for scene-graph listeners");
         return;
     }
-    if (listener->mRegistered) {
-        logError("EventDispatcher: listener added twice");
-        return;
-    }
-    if (!listener->checkAvailable()) {
-        logError("EventDispatcher: listener lacks its callbacks; not added");
-        return;
-    }
+    if (!canRegister(listener)) return;
     listener->mNode = nullptr;
     listener->mFixedPriority = priority;
     addListener(listener);

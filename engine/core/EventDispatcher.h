@@ -71,6 +71,8 @@ class EventDispatcher {
     void keyReleased(EventKeyboard::KeyCode code);
 
   private:
+    // Refuses, with a logged error, a listener already added or without its callbacks.
+    bool canRegister(const EventListener* listener) const;
     void addListener(EventListener* listener);
     // Listeners of `type` in delivery order, retained for the dispatch.
     Vector<EventListener*> sortedListeners(EventListener::Type type) const;

@@ -92,30 +92,11 @@ void PlayFlowTest::TearDown() {
 }
 
 void PlayFlowTest::registerBlankFrames() {
-    auto* cache = engine::SpriteFrameCache::getInstance();
-    for (const char* sheet : {"02_Common.plist", "playScene.plist", "playScene2.plist"}) {
-        if (engine::FileUtils::getInstance()->fullPathForFilename(sheet).empty()) continue;
-        cache->addSpriteFramesWithFile(sheet);
-    }
-
     ASSERT_FALSE(engine::FileUtils::getInstance()
                      ->fullPathForFilename(std::string(PlayScene::LAYOUT_NAME) + ".json")
                      .empty())
         << "the play layout is missing";
-    const std::set<std::string> names = PlayScenePictures::names();
-
-    engine::RefPtr<engine::Texture2D> blank = engine::Texture2D::create(32, 32);
-    for (const std::string& name : names) {
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) continue;
-        if (engine::SpriteFrame* frame = cache->getSpriteFrameByName(name)) {
-            mBlankFrames.emplace_back(frame);
-            continue;
-        }
-        engine::RefPtr<engine::SpriteFrame> frame = engine::SpriteFrame::create(blank.get());
-        cache->addSpriteFrame(frame.get(), name);
-        // Held here too, so clearing unused frames between scenes keeps the stand-ins.
-        mBlankFrames.push_back(frame);
-    }
+    PlayScenePictures::loadFrames(mBlankFrames);
 }
 
 PlayScene* PlayFlowTest::openPlay(int gameIndex, int stageIndex) {

@@ -120,22 +120,4 @@ void SimEnvironment::resetForGame() {
     }
 }
 
-void SimEnvironment::loadFrames() {
-    auto* cache = engine::SpriteFrameCache::getInstance();
-    auto* files = engine::FileUtils::getInstance();
-    for (const char* sheet : {"02_Common.plist", "playScene.plist", "playScene2.plist"}) {
-        if (!files->fullPathForFilename(sheet).empty()) cache->addSpriteFramesWithFile(sheet);
-    }
-    engine::RefPtr<engine::Texture2D> blank = engine::Texture2D::create(32, 32);
-    for (const std::string& name : PlayScenePictures::names()) {
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) continue;
-        if (engine::SpriteFrame* frame = cache->getSpriteFrameByName(name)) {
-            mFrames.emplace_back(frame);
-            continue;
-        }
-        engine::RefPtr<engine::SpriteFrame> frame = engine::SpriteFrame::create(blank.get());
-        cache->addSpriteFrame(frame.get(), name);
-        mFrames.push_back(frame);
-        ++mStandIns;
-    }
-}
+void SimEnvironment::loadFrames() { mStandIns += PlayScenePictures::loadFrames(mFrames); }
