@@ -68,9 +68,11 @@ class MyOSService {
                         ConfirmCallback callback);
 
     // The host's answer to a review prompt: calls the pending callback once and clears it; an
-    // answer with none pending is logged and ignored.
+    // answer with none pending is logged and ignored. Main thread (HostCallbacks brings the
+    // host's calls there).
     static void onReviewAnswer(bool reviewed);
-    // A web view is about to load `url`: the stored link hook's answer, false without one.
+    // A web view is about to load `url`: the stored link hook's answer, false without one. Main
+    // thread.
     static bool onShouldOverrideUrlLoading(int viewId, const std::string& url);
 
     // Scene rectangle (design units, origin bottom left) to host view pixels (origin top left),

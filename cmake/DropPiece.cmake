@@ -10,10 +10,13 @@ function(dp_add_subdirectories)
   endforeach()
 endfunction()
 
-# dp_library(name DIRS dir... [GLOBS pattern...] [EXCLUDE regex] [LIBS lib...]): a static library
-# of every .cpp in the given folders (and matching the patterns), with the project root on the include path.
+# dp_library(name DIRS dir... [GLOBS pattern...] [EXCLUDE regex] [LIBS lib...] [PRIVATE_LIBS lib...]):
+# a static library of every .cpp in the given folders (and matching the patterns), with the
+# project root on the include path. LIBS are part of its interface (its headers use them);
+# PRIVATE_LIBS are its implementation (SDL, curl, SQLite, GL...): users of the library link them
+# but do not get their include paths. scripts/check-layering checks the include lines themselves.
 function(dp_library name)
-  cmake_parse_arguments(A "" "EXCLUDE" "DIRS;GLOBS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "EXCLUDE" "DIRS;GLOBS;LIBS;PRIVATE_LIBS" ${ARGN})
   set(srcs "")
   foreach(dir ${A_DIRS})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -38,6 +41,9 @@ function(dp_library name)
   else()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_LIBS})
+    if(A_PRIVATE_LIBS)
+      target_link_libraries(${name} PRIVATE ${A_PRIVATE_LIBS})
+    endif()
   endif()
 endfunction()
 
@@ -101,4 +107,23 @@ function(dp_benchmark name)
     add_executable(${name} ${A_SOURCES})
   endif()
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# dp_program_path(out target): the path by which a test starts a program of this build, for
+# tests that run the game or the server as a child process: the program itself, or in a cross
+# build a script in emulated/ that runs it in the emulator.
+function(dp_program_path out target)
+  if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    set(${out} $<TARGET_FILE:${target}> PARENT_SCOPE)
+    return()
+  endif()
+  set(script ${CMAKE_BINARY_DIR}/emulated/${target})
+  set(words "")
+  foreach(word ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${target}>)
+    string(APPEND words "'${word}' ")
+  endforeach()
+  file(GENERATE OUTPUT ${script} CONTENT "#!/bin/sh\nexec ${words}\"$@\"\n"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                        WORLD_EXECUTE)
+  set(${out} ${script} PARENT_SCOPE)
 endfunction()

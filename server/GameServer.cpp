@@ -1,5 +1,6 @@
 // Routes and replies of the reference game server.
 #include "server/GameServer.h"
+#include "server/OwnItems.h"
 
 #include <httplib.h>
 #include <sys/stat.h>
@@ -13,15 +14,18 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 
+#include "Classes/play/ReplayCodec.h"
+#include "engine/io/JsonReader.h"
 #include "server/FormFields.h"
+#include "server/HttpFront.h"
+#include "server/ScoreVerifier.h"
 
 namespace {
 
-// cpp-httplib refuses form bodies above 8 KiB itself (413); other bodies stop here.
-constexpr size_t MAX_BODY = 64 * 1024;
 constexpr size_t MAX_GAME_DATA = 4 * 1024;
 constexpr size_t MAX_USER_ID = 64;
 constexpr size_t MAX_NICKNAME_CHARACTERS = 16;
@@ -99,14 +103,16 @@ std::string newUserId() {
     return id;
 }
 
+// The server clock goes out in UTC: the game reads it without any time zone, so a change of
+// daylight saving on either side never moves it.
 void addClock(nlohmann::ordered_json& doc) {
     std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
     char date[16];
     char time[16];
-    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
-    std::strftime(time, sizeof time, "%H:%M:%S", &local);
+    std::strftime(date, sizeof date, "%Y-%m-%d", &utc);
+    std::strftime(time, sizeof time, "%H:%M:%S", &utc);
     doc["date"] = date;
     doc["time"] = time;
 }
@@ -131,6 +137,84 @@ bool readFile(const std::filesystem::path& path, std::string& out) {
     buffer << in.rdbuf();
     out = buffer.str();
     return !in.bad();
+}
+
+// "%41" style escapes decoded; false for a broken escape or a NUL.
+bool percentDecode(const std::string& text, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '%') {
+            if (i + 2 >= text.size()) return false;
+            auto hex = [](char h) {
+                if (h >= '0' && h <= '9') return h - '0';
+                if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+                if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+                return -1;
+            };
+            int high = hex(text[i + 1]);
+            int low = hex(text[i + 2]);
+            if (high < 0 || low < 0) return false;
+            c = static_cast<char>(high * 16 + low);
+            i += 2;
+        }
+        if (c == '\0') return false;
+        out += c;
+    }
+    return true;
+}
+
+// The four segments of "/ranking/<language>/<user id>/<board>/<entries>/leader_board_f/" from
+// the raw request target, each decoded on its own.
+bool rankingSegments(const std::string& target, std::vector<std::string>& out) {
+    static const std::string PREFIX = "/ranking/";
+    static const std::string SUFFIX = "/leader_board_f/";
+    std::string path = target.substr(0, target.find('?'));
+    if (path.size() < PREFIX.size() + SUFFIX.size() ||
+        path.compare(0, PREFIX.size(), PREFIX) != 0 ||
+        path.compare(path.size() - SUFFIX.size(), SUFFIX.size(), SUFFIX) != 0) {
+        return false;
+    }
+    std::string middle =
+        path.substr(PREFIX.size(), path.size() - PREFIX.size() - SUFFIX.size() + 1);
+    out.clear();
+    size_t start = 0;
+    while (start < middle.size()) {
+        size_t slash = middle.find('/', start);
+        if (slash == std::string::npos) return false;
+        std::string decoded;
+        if (!percentDecode(middle.substr(start, slash - start), decoded)) return false;
+        out.push_back(decoded);
+        start = slash + 1;
+    }
+    return out.size() == 4;
+}
+
+// The operator writes "{{server}}/common_contents/..." for pictures this server serves: the
+// address is its own (from its settings and the port it listens on), never from the request.
+constexpr const char* SERVER_TOKEN = "{{server}}";
+
+std::string ownBaseUrl(const ServerConfig& config) {
+    const std::string& host = config.listenAddress;
+    const bool v6 = host.find(':') != std::string::npos;
+    return std::string(config.tlsCertificate.empty() ? "http://" : "https://") +
+           (v6 ? "[" + host + "]" : host) + ":" + std::to_string(config.port);
+}
+
+nlohmann::ordered_json withServerAddress(const nlohmann::ordered_json& value,
+                                         const std::string& base) {
+    if (value.is_string()) {
+        std::string text = value.get<std::string>();
+        const std::string token = SERVER_TOKEN;
+        if (text.compare(0, token.size(), token) == 0) text = base + text.substr(token.size());
+        return text;
+    }
+    if (value.is_object() || value.is_array()) {
+        nlohmann::ordered_json copy = value;
+        for (auto& element : copy) element = withServerAddress(element, base);
+        return copy;
+    }
+    return value;
 }
 
 void notFound(httplib::Response& res) {
@@ -192,26 +276,107 @@ GameServer::~GameServer() {
     mStore.close();
 }
 
+bool GameServer::readBoardRules(const std::string& path, BoardRules& fallback,
+                                std::map<int, BoardRules>& boards, std::string& error) {
+    std::string text;
+    if (!readFile(path, text)) {
+        error = path + ": cannot read";
+        return false;
+    }
+    Json doc = Json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        error = path + ": not a JSON object";
+        return false;
+    }
+    auto readRules = [&](const Json& node, const std::string& where, BoardRules& out) {
+        if (!node.is_object()) {
+            error = path + ": " + where + " is not an object";
+            return false;
+        }
+        for (const auto& [key, value] : node.items()) {
+            if (key == "failedReplay" && value.is_string() &&
+                (value == "keep" || value == "refuse")) {
+                out.refuseFailed = value == "refuse";
+            } else if (key == "onlyVerified" && value.is_boolean()) {
+                out.onlyVerified = value.get<bool>();
+            } else {
+                error = path + ": " + where + "." + key +
+                        ": expected \"failedReplay\": \"keep\" or \"refuse\", or "
+                        "\"onlyVerified\": true or false";
+                return false;
+            }
+        }
+        return true;
+    };
+    // The default first, wherever it stands: boards take it for what they do not set.
+    if (doc.contains("default") && !readRules(doc["default"], "default", fallback)) return false;
+    for (const auto& [key, value] : doc.items()) {
+        if (key == "default") {
+            continue;
+        } else if (key == "boards" && value.is_object()) {
+            for (const auto& [number, rules] : value.items()) {
+                long long board = 0;
+                if (!parseNumber(number, 6, 1, MAX_BOARD, board)) {
+                    error = path + ": boards." + number + ": not a board number";
+                    return false;
+                }
+                BoardRules& out = boards[static_cast<int>(board)];
+                out = fallback;
+                if (!readRules(rules, "boards." + number, out)) return false;
+            }
+        } else {
+            error = path + ": " + key + ": expected \"default\" or \"boards\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+const GameServer::BoardRules& GameServer::rulesOf(int board) const {
+    auto it = mBoardRules.find(board);
+    return it == mBoardRules.end() ? mDefaultRules : it->second;
+}
+
 int GameServer::start(std::string& error) {
+    if (!mConfig.boardsFile.empty() &&
+        !readBoardRules(mConfig.boardsFile, mDefaultRules, mBoardRules, error)) {
+        return -1;
+    }
     if (!mStore.open(mConfig.databasePath, error)) return -1;
-    mServer = std::make_unique<httplib::Server>();
-    int threads = mConfig.threads > 0 ? mConfig.threads : 8;
-    mServer->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    mServer->set_payload_max_length(MAX_BODY);
-    mServer->set_keep_alive_max_count(100000);
-    // Each open connection holds a worker thread, so idle ones are let go soon.
-    mServer->set_keep_alive_timeout(2);
-    mServer->set_tcp_nodelay(true);
+    if (mConfig.verifyScores) {
+        ScoreVerifier::Config verify;
+        verify.program = mConfig.verifierProgram;
+        verify.workers = mConfig.verifyWorkers;
+        verify.timeLimitMs = mConfig.verifyTimeLimitMs;
+        mVerifier = std::make_unique<ScoreVerifier>(verify);
+        std::string why;
+        if (!mVerifier->start(why)) {
+            // Scores are still taken, as unverified.
+            std::fprintf(stderr, "droppiece-server: score checks are off: %s\n", why.c_str());
+            mVerifier.reset();
+        }
+    }
+    HttpFront::Limits limits;
+    limits.workers = mConfig.threads;
+    limits.maxConnections = mConfig.maxConnections;
+    limits.maxPerAddress = mConfig.maxConnectionsPerAddress;
+    limits.headTimeoutMs = mConfig.headTimeoutMs;
+    limits.bodyTimeoutMs = mConfig.bodyTimeoutMs;
+    limits.idleTimeoutMs = mConfig.idleTimeoutMs;
+    mServer = std::make_unique<HttpFront>(limits);
+    if (!mConfig.tlsCertificate.empty() &&
+        !mServer->setTls(mConfig.tlsCertificate, mConfig.tlsKey, error)) {
+        return -1;
+    }
     routes();
-    int port = mConfig.port == 0
-                   ? mServer->bind_to_any_port("127.0.0.1")
-                   : (mServer->bind_to_port("127.0.0.1", mConfig.port) ? mConfig.port : -1);
-    if (port < 0) error = "cannot listen on 127.0.0.1:" + std::to_string(mConfig.port);
+    const int port = mServer->bind(mConfig.listenAddress, mConfig.port, error);
+    // Kept for the parameters document, whose picture addresses may name this server.
+    if (port > 0) mConfig.port = port;
     return port;
 }
 
 bool GameServer::serve() {
-    return mServer && mServer->listen_after_bind();
+    return mServer && mServer->serve();
 }
 
 void GameServer::stop() {
@@ -219,7 +384,7 @@ void GameServer::stop() {
 }
 
 void GameServer::routes() {
-    httplib::Server& s = *mServer;
+    HttpFront& s = *mServer;
     auto bind = [this](void (GameServer::*handler)(const httplib::Request&, httplib::Response&)) {
         return [this, handler](const httplib::Request& req, httplib::Response& res) {
             (this->*handler)(req, res);
@@ -230,10 +395,15 @@ void GameServer::routes() {
     s.Post(R"(/common_contents/pebblerun/app_data/pebblerun\.json)", bind(&GameServer::appParams));
     s.Post(R"(/wapi_gamedata/getGameUserData/)", bind(&GameServer::loadGameData));
     s.Post(R"(/wapi_gamedata/storeGameUserData/)", bind(&GameServer::storeGameData));
-    s.Post(R"(/ranking/([^/]*)/([^/]*)/([^/]*)/([^/]*)/leader_board_f/)",
-           bind(&GameServer::ranking));
+    // Matched on the decoded path; the handler splits the raw target itself, so an encoded "/"
+    // inside a user id stays part of it.
+    s.Post(R"(/ranking/(.*)/leader_board_f/)", bind(&GameServer::ranking));
     s.Get(R"(/user_img/([0-9a-f]+)\.png)", bind(&GameServer::picture));
     s.Post(R"(/user_img/([0-9a-f]+)\.png)", bind(&GameServer::picture));
+    // For load balancers and the load benchmark: answered without the store.
+    s.Get(R"(/health)", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("ok\n", "text/plain");
+    });
     s.Get(R"(/.*)", bind(&GameServer::staticFile));
     s.Post(R"(/.*)", bind(&GameServer::staticFile));
     s.set_exception_handler(
@@ -358,19 +528,25 @@ std::shared_ptr<const GameServer::Json> GameServer::parameters(std::string& erro
         error = path.string() + ": cannot read";
         return nullptr;
     }
-    Json doc = Json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    std::optional<Json> doc = engine::readJson<Json>(text, path.string(), &error);
+    if (!doc) return nullptr;
+    if (!doc->is_object()) {
         error = path.string() + ": not a JSON object";
         return nullptr;
     }
-    mParams = std::make_shared<const Json>(std::move(doc));
+    mParams = std::make_shared<const Json>(std::move(*doc));
     mParamsStamp = stamp;
     return mParams;
 }
 
 void GameServer::appParams(const httplib::Request& req, httplib::Response& res) {
     Call call(req, res);
-    if (!checkGameDataCall(call, false, true)) return;
+    if (!checkGameDataCall(call, false, true)) {
+        // The game takes any 200 object as the parameters document, so a refusal must not come
+        // with 200: the "ret" and "error" stay in the body for people.
+        if (res.status == 200) res.status = 403;
+        return;
+    }
     std::string error;
     std::shared_ptr<const Json> params = parameters(error);
     if (!params) {
@@ -380,8 +556,9 @@ void GameServer::appParams(const httplib::Request& req, httplib::Response& res) 
     }
     Json doc;
     doc["ret"] = RET_OK;
+    const std::string base = ownBaseUrl(mConfig);
     for (const auto& [key, value] : params->items()) {
-        if (key != "ret") doc[key] = value;
+        if (key != "ret") doc[key] = withServerAddress(value, base);
     }
     call.reply(doc);
 }
@@ -422,6 +599,11 @@ void GameServer::storeGameData(const httplib::Request& req, httplib::Response& r
         call.fail(RET_BAD_VALUE, "bad app_version", true);
         return;
     }
+    if (std::string why; std::atoi(call.field("game_key").c_str()) == OwnItems::GAME_KEY &&
+                         !OwnItems::check(data, why)) {
+        call.fail(RET_BAD_VALUE, "bad owned items: " + why, true);
+        return;
+    }
     if (mStore.storeGameData(call.field("user_id"), std::atoi(call.field("game_key").c_str()), data,
                              version) != Store::Result::OK) {
         call.fail(RET_SERVER_FAULT, "storage fault", true, 500);
@@ -450,6 +632,7 @@ GameServer::Json GameServer::entryJson(const Store::Entry& entry) const {
     ranks["score"] = std::to_string(entry.score);
     ranks["ranking"] = entry.ranking;
     ranks["image_url"] = imageUrl(entry.userId);
+    ranks["verified"] = entry.verified;
     Json wrapped;
     wrapped["ranks"] = std::move(ranks);
     return wrapped;
@@ -458,19 +641,24 @@ GameServer::Json GameServer::entryJson(const Store::Entry& entry) const {
 void GameServer::ranking(const httplib::Request& req, httplib::Response& res) {
     Call call(req, res);
     if (!call.parse(false)) return;
-    std::string language = req.matches[1];
-    std::string userId = req.matches[2];
+    std::vector<std::string> segments;
+    if (!rankingSegments(req.target, segments)) {
+        call.fail(RET_BAD_VALUE, "bad ranking path");
+        return;
+    }
+    const std::string& language = segments[0];
+    const std::string& userId = segments[1];
     long long board = 0;
     long long leaders = 0;
     if (language != "ja" && language != "en") {
         call.fail(RET_BAD_VALUE, "unknown language");
         return;
     }
-    if (!parseNumber(req.matches[3], 6, 1, MAX_BOARD, board)) {
+    if (!parseNumber(segments[2], 6, 1, MAX_BOARD, board)) {
         call.fail(RET_BAD_VALUE, "bad board number");
         return;
     }
-    if (!parseNumber(req.matches[4], 3, 1, MAX_LEADERS, leaders)) {
+    if (!parseNumber(segments[3], 3, 1, MAX_LEADERS, leaders)) {
         call.fail(RET_BAD_VALUE, "bad number of entries");
         return;
     }
@@ -503,16 +691,48 @@ void GameServer::ranking(const httplib::Request& req, httplib::Response& res) {
             if (found == Store::Result::FAILED) {
                 call.fail(RET_SERVER_FAULT, "storage fault", false, 500);
             } else {
-                call.fail(RET_UNKNOWN_USER, "unknown user");
+                // The id as it arrived, so a client can see it came through whole.
+                nlohmann::ordered_json doc;
+                doc["ret"] = RET_UNKNOWN_USER;
+                doc["error"] = "unknown user";
+                doc["userId"] = userId;
+                call.reply(doc);
             }
             return;
         }
     }
+    const BoardRules& rules = rulesOf(static_cast<int>(board));
+    bool verified = false;
+    std::optional<std::string> replay = call.form.get(ReplayCodec::FIELD);
+    if (submit && replay) {
+        ScoreVerifier::Check check;
+        if (replay->size() > ReplayCodec::MAX_FIELD) {
+            check.verdict = ScoreVerifier::Verdict::BAD_REPLAY;
+            check.detail = "replay field too long";
+        } else if (mVerifier) {
+            check = mVerifier->verify(*replay, static_cast<int>(board), score);
+        } else {
+            check.detail = "score checks are off";
+        }
+        verified = check.verdict == ScoreVerifier::Verdict::VERIFIED;
+        if (mConfig.logRequests || !verified) {
+            std::lock_guard<std::mutex> lock(mLogMutex);
+            std::fprintf(stderr, "score check: board %lld: %s (%s)\n", board,
+                         ScoreVerifier::verdictName(check.verdict), check.detail.c_str());
+        }
+        // When nothing could be learnt (no verifier free), the score is kept as unverified.
+        if (!verified && rules.refuseFailed &&
+            check.verdict != ScoreVerifier::Verdict::UNAVAILABLE) {
+            call.fail(RET_SCORE_REFUSED, "the replay does not give this score");
+            return;
+        }
+    }
     Store::Board result;
-    Store::Result done = submit ? mStore.submitScore(static_cast<int>(board), userId, score,
-                                                     static_cast<int>(leaders), result)
-                                : mStore.readBoard(static_cast<int>(board), userId,
-                                                   static_cast<int>(leaders), result);
+    Store::Result done =
+        submit ? mStore.submitScore(static_cast<int>(board), userId, score,
+                                    static_cast<int>(leaders), result, verified, rules.onlyVerified)
+               : mStore.readBoard(static_cast<int>(board), userId, static_cast<int>(leaders),
+                                  result, rules.onlyVerified);
     if (done != Store::Result::OK) {
         call.fail(RET_SERVER_FAULT, "storage fault", false, 500);
         return;

@@ -1,9 +1,10 @@
 // The reference game server: answers every call the game makes (registration, server time, the
-// application parameters, owned items, leader boards, pictures, help and info pages) over HTTP on
-// the loopback interface, keeping its data in SQLite.
+// application parameters, owned items, leader boards, pictures, help and info pages) over HTTP or
+// HTTPS, keeping its data in its store (SQLite or PostgreSQL).
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -13,12 +14,13 @@
 #include "server/Store.h"
 
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 }  // namespace httplib
 
 class FormFields;
+class HttpFront;
+class ScoreVerifier;
 
 class GameServer {
   public:
@@ -31,18 +33,31 @@ class GameServer {
         RET_WRONG_APPLICATION = 12,
         RET_WRONG_ACCESS_KEY = 13,
         RET_UNKNOWN_USER = 14,
+        RET_SCORE_REFUSED = 15,
         RET_SERVER_FAULT = 20,
     };
 
     explicit GameServer(ServerConfig config);
     ~GameServer();
 
-    // Opens the database and binds 127.0.0.1:port; returns the port bound, or -1 with `error`.
+    // Opens the database and binds the listening address and port; returns the port bound, or -1
+    // with `error`.
     int start(std::string& error);
     // Serves until stop(); returns false when serving failed.
     bool serve();
     // Thread-safe; serve() returns soon after.
     void stop();
+
+    // What a board does with scores whose replay fails its check, and what it lists.
+    struct BoardRules {
+        // Refuse the score (else keep it as unverified).
+        bool refuseFailed = false;
+        // List verified entries only (else verified entries first).
+        bool onlyVerified = false;
+    };
+    // Reads the per-board rules file; false with `error` naming the file and the place.
+    static bool readBoardRules(const std::string& path, BoardRules& fallback,
+                               std::map<int, BoardRules>& boards, std::string& error);
 
   private:
     using Json = nlohmann::ordered_json;
@@ -68,9 +83,14 @@ class GameServer {
 
     void log(const httplib::Request& req, const httplib::Response& res);
 
+    const BoardRules& rulesOf(int board) const;
+
     ServerConfig mConfig;
     Store mStore;
-    std::unique_ptr<httplib::Server> mServer;
+    std::unique_ptr<ScoreVerifier> mVerifier;
+    BoardRules mDefaultRules;
+    std::map<int, BoardRules> mBoardRules;
+    std::unique_ptr<HttpFront> mServer;
 
     std::mutex mParamsMutex;
     std::shared_ptr<const Json> mParams;

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "Classes/shell/Constant.h"
+#include "Classes/shell/GameSettings.h"
 #include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
 
@@ -20,18 +21,46 @@ namespace MyHttpHelpers {
 namespace {
 constexpr std::chrono::milliseconds DEFAULT_CONNECT_TIMEOUT{10000};
 constexpr std::chrono::milliseconds DEFAULT_READ_TIMEOUT{20000};
+constexpr std::chrono::milliseconds DEFAULT_DEADLINE{60000};
+constexpr size_t DEFAULT_MAX_REPLY_BYTES = size_t{1} << 20;
+constexpr size_t DEFAULT_MAX_DOWNLOAD_BYTES = size_t{8} << 20;
+// Whatever a setting says, no reply is allowed to take more memory than this.
+constexpr unsigned long long LARGEST_REPLY_LIMIT = 256ull << 20;
 
 std::chrono::milliseconds sConnectTimeout = DEFAULT_CONNECT_TIMEOUT;
 std::chrono::milliseconds sReadTimeout = DEFAULT_READ_TIMEOUT;
+std::chrono::milliseconds sDeadline = DEFAULT_DEADLINE;
+
+size_t byteSetting(const char* key, size_t fallback) {
+    const std::string text = GameSettings::get(key, "");
+    if (text.empty()) return fallback;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (text[0] < '0' || text[0] > '9' || *end != '\0' || errno != 0 || value == 0 ||
+        value > LARGEST_REPLY_LIMIT) {
+        engine::logError("setting \"%s\": \"%s\" is not a byte count from 1 to %llu; using %zu",
+                         key, text.c_str(), LARGEST_REPLY_LIMIT, fallback);
+        return fallback;
+    }
+    return static_cast<size_t>(value);
+}
 }  // namespace
 
-void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds read) {
+void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds read,
+                 std::chrono::milliseconds deadline) {
     sConnectTimeout = connect;
     sReadTimeout = read;
+    sDeadline = deadline;
 }
 
 void resetTimeouts() {
-    setTimeouts(DEFAULT_CONNECT_TIMEOUT, DEFAULT_READ_TIMEOUT);
+    setTimeouts(DEFAULT_CONNECT_TIMEOUT, DEFAULT_READ_TIMEOUT, DEFAULT_DEADLINE);
+}
+
+size_t maxReplyBytes(bool download) {
+    return download ? byteSetting("http.maxDownloadBytes", DEFAULT_MAX_DOWNLOAD_BYTES)
+                    : byteSetting("http.maxReplyBytes", DEFAULT_MAX_REPLY_BYTES);
 }
 
 MyHttpClient* MyHttpClient::create() {
@@ -72,6 +101,8 @@ void MyHttpClient::send(const std::string& url, const Params& params, bool save)
     request.headers = headers;
     request.connectTimeout = sConnectTimeout;
     request.readTimeout = sReadTimeout;
+    request.deadline = sDeadline;
+    request.maxReplyBytes = maxReplyBytes(save);
     // The request holds the client until its reply has been handled.
     engine::RefPtr<MyHttpClient> self(this);
     request.callback = [self, save](const engine::HttpResponse& response) {

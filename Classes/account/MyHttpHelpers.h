@@ -63,10 +63,16 @@ void download(const std::string& url, const std::vector<std::string>& headers, c
 // key=value pairs joined by "&"; keys go as they are, values percent-encoded.
 std::string createPostBody(const Params& params);
 
-// The time-outs every request is sent with: 10 s to connect, 20 s of silence while reading.
-// Tests shorten them.
-void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds read);
+// The time-outs every request is sent with: 10 s to connect, 20 s of silence while reading, 60 s
+// for the whole exchange, each counted from when the request goes on the wire. Tests shorten them.
+void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds read,
+                 std::chrono::milliseconds deadline = std::chrono::milliseconds(60000));
 void resetTimeouts();
+
+// The largest reply body a request accepts: the setting "http.maxReplyBytes" (1 MiB by default)
+// for text and JSON replies, "http.maxDownloadBytes" (8 MiB) for downloads. A bad setting is
+// logged and the default used.
+size_t maxReplyBytes(bool download);
 
 }  // namespace MyHttpHelpers
 

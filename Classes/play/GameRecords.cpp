@@ -12,7 +12,7 @@
 #include "bridge/MyOSService.h"
 #include "engine/base/Log.h"
 
-std::optional<GameRecords::Recording> GameRecords::sPending;
+thread_local std::optional<GameRecords::Recording> GameRecords::sPending;
 
 namespace {
 constexpr int GAME_ID = Constant::GAME_ID_DROPPIECE;

@@ -78,5 +78,5 @@ class GameRecords {
     static void clearPendingRecording() { sPending.reset(); }
 
   private:
-    static std::optional<Recording> sPending;
+    static thread_local std::optional<Recording> sPending;
 };

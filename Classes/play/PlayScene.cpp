@@ -13,15 +13,18 @@
 #include "bridge/MyOSService.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
+#include "engine/base/Random.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListenerTouchAllAtOnce.h"
 #include "engine/io/FileUtils.h"
 #include "engine/scene/Scene.h"
 
-int PlayScene::gameId = 0;
-int PlayScene::gameIndex = -1;
-int PlayScene::stageIndex = -1;
-PlayScene* PlayScene::sCurrentScene = nullptr;
+thread_local int PlayScene::gameId = 0;
+thread_local int PlayScene::gameIndex = -1;
+thread_local int PlayScene::stageIndex = -1;
+thread_local PlayScene* PlayScene::sCurrentScene = nullptr;
+thread_local std::optional<long> PlayScene::nextSeed;
+thread_local std::optional<Replay> PlayScene::sLastFinishedReplay;
 
 namespace {
 // The button event code of a touch that ends inside the button.
@@ -30,7 +33,17 @@ constexpr int CONTROL_EVENT_TOUCH_UP_INSIDE = 32;
 
 // --- Building --------------------------------------------------------------------------------
 
+const std::optional<Replay>& PlayScene::lastFinishedReplay() {
+    return sLastFinishedReplay;
+}
+
 engine::Scene* PlayScene::createScene() {
+    // Seeded here, before anything of the game draws a number, so that the seed and the touches
+    // give this game again.
+    const long seed = nextSeed ? *nextSeed : engine::nextRandom();
+    nextSeed.reset();
+    engine::seedRandom(seed);
+    sLastFinishedReplay.reset();
     PlayScene* layer = PlayScene::create();
     if (!layer) return nullptr;
     if (isSaveGame()) layer->restoreSaveGame();
@@ -45,7 +58,14 @@ engine::Scene* PlayScene::createScene() {
                          LAYOUT_NAME);
     }
     scene->addChild(layer);
+    const bool restored = !layer->mRestoreGame.empty();
     layer->onNodeLoaded(root);
+    // A game restored from disk began before this screen: its touches alone do not give it.
+    if (!restored) {
+        layer->mRecorder = std::make_unique<Replay::Recorder>();
+        layer->mRecorder->setOnFinished([](const Replay& replay) { sLastFinishedReplay = replay; });
+        layer->mRecorder->attach(gameIndex, stageIndex, seed);
+    }
     return scene;
 }
 
@@ -72,6 +92,9 @@ bool PlayScene::init() {
 }
 
 PlayScene::~PlayScene() {
+    // The game may have ended in the frame the screen went.
+    if (mRecorder && sCurrentScene == this) mRecorder->finish();
+    mRecorder.reset();
     if (mAdListenerAdded) AdService::removeAdEventListener(this);
     removeAd();
     if (mGameLogic) mGameLogic->stopRepeatTimer();
@@ -388,7 +411,9 @@ void PlayScene::onViewWallDismissed() {
 // --- The game in progress --------------------------------------------------------------------
 
 std::string PlayScene::getSaveGamePath() {
-    return engine::FileUtils::getInstance()->getWritablePath() + SAVE_GAME_FILE;
+    // No writable folder (logged by FileUtils): no saved game, and writes to "" fail.
+    const std::string dir = engine::FileUtils::getInstance()->getWritablePath();
+    return dir.empty() ? std::string() : dir + SAVE_GAME_FILE;
 }
 
 bool PlayScene::isSaveGame() {

@@ -5,9 +5,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Classes/play/Replay.h"
 #include "Classes/puzzle/GameLogicBase.h"
 #include "Classes/puzzle/PlayHost.h"
 #include "Classes/shell/MyBaseScene.h"
@@ -89,9 +91,16 @@ class PlayScene : public MyBaseScene,
                   public PlayHost {
   public:
     // The stage chosen for the next play scene; carried from screen to screen.
-    static int gameId;      // 8 for this game (Constant::GAME_ID_DROPPIECE)
-    static int gameIndex;   // the mode: -1 tutorial, 0, 1, 2
-    static int stageIndex;  // the stage within the mode, from 0
+    static thread_local int gameId;      // 8 for this game (Constant::GAME_ID_DROPPIECE)
+    static thread_local int gameIndex;   // the mode: -1 tutorial, 0, 1, 2
+    static thread_local int stageIndex;  // the stage within the mode, from 0
+    // The seed of the next game's random numbers (a replay's); when not set, the next play
+    // screen draws one, so that every new game can be recorded and played again.
+    static thread_local std::optional<long> nextSeed;
+
+    // The replay of the last game that ended on a play screen (every new game is recorded;
+    // a game restored from disk is not, and clears it), for registering its score.
+    static const std::optional<Replay>& lastFinishedReplay();
 
     static constexpr const char* LAYOUT_NAME = "PlayDropPiece";
     static constexpr const char* SAVE_GAME_FILE = "savegame.pfile";
@@ -205,9 +214,12 @@ class PlayScene : public MyBaseScene,
     // Stands in for the result and top screens until they exist: the same stage again.
     void openFreshPlayScene();
 
-    static PlayScene* sCurrentScene;
+    static thread_local PlayScene* sCurrentScene;
 
     engine::ValueMap mRestoreGame;
+    // Records this screen's game from its first frame (touches and the outcome only).
+    std::unique_ptr<Replay::Recorder> mRecorder;
+    static thread_local std::optional<Replay> sLastFinishedReplay;
 #define PLAY_SCENE_FIELD(Kind, name, Suffix) engine::RefPtr<Kind> m_##name;
     PLAY_SCENE_MEMBERS(PLAY_SCENE_FIELD)
 #undef PLAY_SCENE_FIELD

@@ -7,6 +7,7 @@
 #include "Classes/puzzle/Piece.h"
 #include "Classes/shell/MyHelpers.h"
 #include "engine/io/FileUtils.h"
+#include "engine/io/JsonReader.h"
 #include "engine/media/SpriteFrameCache.h"
 #include "engine/render/Texture2D.h"
 
@@ -33,7 +34,9 @@ std::set<std::string> names() {
     auto* files = engine::FileUtils::getInstance();
     const std::string layout = files->getStringFromFile(
         files->fullPathForFilename(std::string(PlayScene::LAYOUT_NAME) + ".json"));
-    collectPictureNames(nlohmann::json::parse(layout, nullptr, false), names);
+    if (auto document = engine::readJson(layout, std::string(PlayScene::LAYOUT_NAME) + ".json")) {
+        collectPictureNames(*document, names);
+    }
 
     const int savedGroup = Piece::pieceGroupNo;
     Piece::pieceGroupNo = 20;

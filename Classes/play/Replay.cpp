@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -14,11 +16,13 @@
 #include "Classes/shell/Constant.h"
 #include "Classes/shell/MyHelpers.h"
 #include "engine/base/Log.h"
+#include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListenerTouchOneByOne.h"
 #include "engine/core/Scheduler.h"
 #include "engine/io/FileUtils.h"
+#include "engine/io/JsonReader.h"
 #include "engine/media/SpriteFrameCache.h"
 
 namespace {
@@ -27,8 +31,6 @@ using json = nlohmann::ordered_json;
 
 // The recorder sees every touch before any screen does, and the player delivers its touches
 // before anything else of the frame runs.
-// A replay nests three levels; deeper text is refused before its tree could exhaust the stack.
-constexpr int MAX_NESTING = 32;
 constexpr int RECORDER_LISTENER_PRIORITY = -1000000;
 constexpr int UPDATE_PRIORITY = INT_MIN;
 
@@ -59,27 +61,50 @@ std::string shownEndBanner(PlayScene* scene) {
 
 // How a game that is over must have ended when its banner cannot tell (no banner art).
 std::string inferredEndReason(const DropPiece::GameLogic& rules) {
-    const auto& stage = rules.stage;
-    if (stage.timeLimitSec > 0 && rules.remainSec < 1) return "complete";
-    if (stage.goalRows >= 1 && !stage.continueAfterGoal && rules.addRows >= stage.goalRows) {
+    const auto& stage = rules.getStage();
+    if (stage.timeLimitSec > 0 && rules.getRemainSec() < 1) return "complete";
+    if (stage.goalRows >= 1 && !stage.continueAfterGoal && rules.getAddRows() >= stage.goalRows) {
         return "complete";
     }
-    if (stage.goalErase > 0 && rules.allEraseCount >= stage.goalErase) return "complete";
+    if (stage.goalErase > 0 && rules.getAllEraseCount() >= stage.goalErase) return "complete";
     return "failed";
 }
 
+// A JSON integer as the writer writes it (a signed 64-bit number); anything else, a number past
+// it included, is not one.
+std::optional<long long> integerOf(const json& value) {
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<unsigned long long>();
+        if (u > static_cast<unsigned long long>(LLONG_MAX)) return std::nullopt;
+        return static_cast<long long>(u);
+    }
+    if (value.is_number_integer()) return value.get<long long>();
+    return std::nullopt;
+}
+
+// A coordinate or size as the writer writes it: a finite float.
+std::optional<float> floatOf(const json& value) {
+    if (!value.is_number()) return std::nullopt;
+    const double d = value.get<double>();
+    if (!std::isfinite(d) || d > FLT_MAX || d < -FLT_MAX) return std::nullopt;
+    return static_cast<float>(d);
+}
+
+// `key` of `node`, an integer from `lo` to `hi` (the range of the field it is read into).
 bool readInt(const json& node, const char* key, const std::string& source, long long& out,
-             bool required = true) {
+             long long lo = LLONG_MIN, long long hi = LLONG_MAX) {
     auto it = node.find(key);
     if (it == node.end()) {
-        if (required) engine::logError("Replay %s: \"%s\" is missing", source.c_str(), key);
-        return !required;
-    }
-    if (!it->is_number_integer()) {
-        engine::logError("Replay %s: \"%s\" must be an integer", source.c_str(), key);
+        engine::logError("Replay %s: \"%s\" is missing", source.c_str(), key);
         return false;
     }
-    out = it->get<long long>();
+    std::optional<long long> value = integerOf(*it);
+    if (!value || *value < lo || *value > hi) {
+        engine::logError("Replay %s: \"%s\" must be an integer from %lld to %lld", source.c_str(),
+                         key, lo, hi);
+        return false;
+    }
+    out = *value;
     return true;
 }
 
@@ -143,30 +168,17 @@ std::string Replay::toJson() const {
 }
 
 std::optional<Replay> Replay::fromJson(const std::string& text, const std::string& source) {
-    bool tooDeep = false;
-    json root = json::parse(
-        text,
-        [&tooDeep](int depth, json::parse_event_t event, json&) {
-            if (depth > MAX_NESTING && (event == json::parse_event_t::object_start ||
-                                        event == json::parse_event_t::array_start)) {
-                tooDeep = true;
-                return false;
-            }
-            return true;
-        },
-        false);
-    if (tooDeep) {
-        engine::logError("Replay %s: nested more than %d levels", source.c_str(), MAX_NESTING);
+    std::string error;
+    std::optional<json> document = engine::readJson<json>(text, source, &error);
+    if (!document || !document->is_object()) {
+        engine::logError("Replay %s: not a JSON object%s", source.c_str(),
+                         error.empty() ? "" : (" (" + error + ")").c_str());
         return std::nullopt;
     }
-    if (root.is_discarded() || !root.is_object()) {
-        engine::logError("Replay %s: not a JSON object", source.c_str());
-        return std::nullopt;
-    }
+    const json& root = *document;
     // Checked before it is read: a "format" of another kind must be refused, not thrown on.
     auto format = root.find("format");
-    if (format == root.end() || !format->is_string() ||
-        format->get<std::string>() != FORMAT_NAME) {
+    if (format == root.end() || !format->is_string() || format->get<std::string>() != FORMAT_NAME) {
         engine::logError("Replay %s: \"format\" is not \"%s\"", source.c_str(), FORMAT_NAME);
         return std::nullopt;
     }
@@ -178,7 +190,7 @@ std::optional<Replay> Replay::fromJson(const std::string& text, const std::strin
         return std::nullopt;
     }
     Replay replay;
-    if (!readInt(root, "seed", source, number)) return std::nullopt;
+    if (!readInt(root, "seed", source, number, LONG_MIN, LONG_MAX)) return std::nullopt;
     replay.seed = static_cast<long>(number);
     if (!readInt(root, "gameIndex", source, number)) return std::nullopt;
     if (number < -1 || number > 2) {
@@ -197,13 +209,16 @@ std::optional<Replay> Replay::fromJson(const std::string& text, const std::strin
 
     auto design = root.find("design");
     if (design != root.end()) {
-        if (!design->is_array() || design->size() != 2 || !(*design)[0].is_number() ||
-            !(*design)[1].is_number() || (*design)[0].get<float>() <= 0 ||
-            (*design)[1].get<float>() <= 0) {
+        std::optional<float> width, height;
+        if (design->is_array() && design->size() == 2) {
+            width = floatOf((*design)[0]);
+            height = floatOf((*design)[1]);
+        }
+        if (!width || !height || *width <= 0 || *height <= 0) {
             engine::logError("Replay %s: \"design\" must be [width, height]", source.c_str());
             return std::nullopt;
         }
-        replay.design = engine::Size((*design)[0].get<float>(), (*design)[1].get<float>());
+        replay.design = engine::Size(*width, *height);
     }
 
     auto touches = root.find("touches");
@@ -214,20 +229,23 @@ std::optional<Replay> Replay::fromJson(const std::string& text, const std::strin
     int64_t lastFrame = 0;
     for (size_t i = 0; i < touches->size(); ++i) {
         const json& item = (*touches)[i];
-        const bool shaped = item.is_array() && item.size() == 5 && item[0].is_number_integer() &&
-                            item[1].is_string() && item[2].is_number_integer() &&
-                            item[3].is_number() && item[4].is_number();
+        // Each part within what the writer writes: a 64-bit frame, an int id, float points.
+        const bool shaped = item.is_array() && item.size() == 5;
+        std::optional<long long> frame = shaped ? integerOf(item[0]) : std::nullopt;
+        std::optional<long long> id = shaped ? integerOf(item[2]) : std::nullopt;
+        std::optional<float> x = shaped ? floatOf(item[3]) : std::nullopt;
+        std::optional<float> y = shaped ? floatOf(item[4]) : std::nullopt;
         std::optional<Phase> phase =
-            shaped ? phaseOfName(item[1].get<std::string>()) : std::nullopt;
-        if (!phase) {
+            shaped && item[1].is_string() ? phaseOfName(item[1].get<std::string>()) : std::nullopt;
+        if (!phase || !frame || !id || *id < INT_MIN || *id > INT_MAX || !x || !y) {
             engine::logError(
                 "Replay %s: touch %zu must be [frame, \"down\"|\"move\"|\"up\"|\"cancel\", id, x, "
-                "y]",
+                "y] with an integer frame and id and finite coordinates",
                 source.c_str(), i);
             return std::nullopt;
         }
         Touch touch;
-        touch.frame = item[0].get<int64_t>();
+        touch.frame = *frame;
         if (touch.frame < lastFrame) {
             engine::logError("Replay %s: touch %zu goes back in time (frame %lld after %lld)",
                              source.c_str(), i, static_cast<long long>(touch.frame),
@@ -236,8 +254,8 @@ std::optional<Replay> Replay::fromJson(const std::string& text, const std::strin
         }
         lastFrame = touch.frame;
         touch.phase = *phase;
-        touch.id = item[2].get<int>();
-        touch.point = engine::Vec2(item[3].get<float>(), item[4].get<float>());
+        touch.id = static_cast<int>(*id);
+        touch.point = engine::Vec2(*x, *y);
         replay.touches.push_back(touch);
     }
 
@@ -272,10 +290,10 @@ std::optional<Replay> Replay::fromJson(const std::string& text, const std::strin
                                                      {"addRows", &outcome.addRows},
                                                      {"allEraseCount", &outcome.allEraseCount}};
         for (const auto& [key, field] : ints) {
-            if (!readInt(*out, key, where, number)) return std::nullopt;
+            if (!readInt(*out, key, where, number, INT_MIN, INT_MAX)) return std::nullopt;
             *field = static_cast<int>(number);
         }
-        if (!readInt(*out, "frames", where, number)) return std::nullopt;
+        if (!readInt(*out, "frames", where, number, 0)) return std::nullopt;
         outcome.frames = number;
         replay.outcome = std::move(outcome);
     }
@@ -324,7 +342,7 @@ std::vector<std::string> Replay::compareOutcomes(const Outcome& expected, const 
 // --- Starting a game and reading its end ------------------------------------------------------
 
 engine::Scene* Replay::createPlayScene() const {
-    srand48(seed);
+    PlayScene::nextSeed = seed;
     PlayScene::gameId = Constant::GAME_ID_DROPPIECE;
     PlayScene::gameIndex = gameIndex;
     PlayScene::stageIndex = stageIndex;
@@ -346,9 +364,9 @@ std::optional<Replay::Outcome> Replay::captureOutcome(int64_t frames) {
     }
     outcome.cleared = rules->isCleared();
     outcome.score = rules->scorePoint;
-    outcome.stars = rules->stars;
-    outcome.addRows = rules->addRows;
-    outcome.allEraseCount = rules->allEraseCount;
+    outcome.stars = rules->getStars();
+    outcome.addRows = rules->getAddRows();
+    outcome.allEraseCount = rules->getAllEraseCount();
     outcome.frames = frames;
     outcome.board = splitLines(rules->dumpBoard());
     return outcome;
@@ -364,6 +382,18 @@ Replay::Recorder::~Recorder() {
 
 engine::Scene* Replay::Recorder::startGame(int gameIndex, int stageIndex, long seed) {
     stop();
+    Replay game;
+    game.seed = seed;
+    game.gameIndex = gameIndex;
+    game.stageIndex = stageIndex;
+    engine::Scene* scene = game.createPlayScene();
+    if (!scene) return nullptr;
+    attach(gameIndex, stageIndex, seed);
+    return scene;
+}
+
+void Replay::Recorder::attach(int gameIndex, int stageIndex, long seed) {
+    stop();
     mReplay = Replay();
     mReplay.seed = seed;
     mReplay.gameIndex = gameIndex;
@@ -371,9 +401,6 @@ engine::Scene* Replay::Recorder::startGame(int gameIndex, int stageIndex, long s
     mReplay.design = director()->getDesignResolutionSize();
     mSawPlaying = false;
     mStartFrame = director()->getTotalFrames();
-    engine::Scene* scene = mReplay.createPlayScene();
-    if (!scene) return nullptr;
-
     mListener = engine::EventListenerTouchOneByOne::create();
     mListener->setSwallowTouches(false);
     mListener->onTouchBegan = [this](engine::Touch* touch, engine::Event*) {
@@ -394,7 +421,6 @@ engine::Scene* Replay::Recorder::startGame(int gameIndex, int stageIndex, long s
     director()->getScheduler()->scheduleUpdate(this, UPDATE_PRIORITY, false,
                                                [this](float) { watch(); });
     mRecording = true;
-    return scene;
 }
 
 void Replay::Recorder::stop() {
@@ -414,6 +440,11 @@ int64_t Replay::Recorder::framesSinceStart() const {
 void Replay::Recorder::record(Phase phase, int id, const engine::Vec2& point) {
     if (!mRecording || mReplay.outcome) return;
     mReplay.touches.push_back(Touch{framesSinceStart(), phase, id, point});
+}
+
+void Replay::Recorder::finish() {
+    if (mRecording) watch();
+    stop();
 }
 
 void Replay::Recorder::watch() {

@@ -76,9 +76,9 @@ class Replay {
     static const char* phaseName(Phase phase);
     static std::optional<Phase> phaseOfName(const std::string& name);
 
-    // Starts this replay's game: seeds lrand48 with `seed`, selects the mode and stage for the
-    // play screen and builds it (PlayScene::createScene). The caller runs or replaces the scene
-    // before the next frame; frame 0 is the frame after this call.
+    // Starts this replay's game: seeds the random numbers with `seed`, selects the mode and stage
+    // for the play screen and builds it (PlayScene::createScene). The caller runs or replaces the
+    // scene before the next frame; frame 0 is the frame after this call.
     engine::Scene* createPlayScene() const;
 
     // The outcome of the current play screen's game so far (reason "" while it still runs);
@@ -109,8 +109,14 @@ class Replay::Recorder {
     // Starts recording a game of (gameIndex, stageIndex) with `seed` and returns its play
     // screen (see createPlayScene), or null when it could not be built.
     engine::Scene* startGame(int gameIndex, int stageIndex, long seed);
+    // Starts recording the play screen built in this frame, whose rules were seeded with `seed`
+    // (startGame without building it).
+    void attach(int gameIndex, int stageIndex, long seed);
     // Stops listening; what was recorded stays.
     void stop();
+    // Takes the outcome now when the game has ended but the per-frame watch has not seen it yet
+    // (the screen goes in the frame it ended), and stops.
+    void finish();
     bool isRecording() const { return mRecording; }
     bool isFinished() const { return mReplay.outcome.has_value(); }
     // Called once, when the recorded game ends (e.g. to write the file at once).

@@ -3,8 +3,9 @@
 
 #include "engine/base/Log.h"
 
-std::string SelectStageScene::selectedStageKey = SelectStageScene::DEFAULT_SELECTED_STAGE_KEY;
-std::string SelectStageScene::lastDisplayStageKey =
+thread_local std::string SelectStageScene::selectedStageKey =
+    SelectStageScene::DEFAULT_SELECTED_STAGE_KEY;
+thread_local std::string SelectStageScene::lastDisplayStageKey =
     SelectStageScene::DEFAULT_LAST_DISPLAY_STAGE_KEY;
 
 void SelectStageScene::setKeysForMode(int gameIndex) {

@@ -16,9 +16,9 @@ class SelectStageScene {
 
     // Store key of the stage index shown selected on the list; until a list was opened in this
     // run it is the plain default key.
-    static std::string selectedStageKey;
+    static thread_local std::string selectedStageKey;
     // Store key of the stage index + 1 whose pre-play screen was last shown.
-    static std::string lastDisplayStageKey;
+    static thread_local std::string lastDisplayStageKey;
 
     // Points both keys at mode `gameIndex`'s own values.
     static void setKeysForMode(int gameIndex);

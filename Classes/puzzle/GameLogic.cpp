@@ -19,6 +19,7 @@
 #include "Classes/shell/MyUserDefault.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
+#include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "engine/media/SpriteFrameCache.h"
 #include "engine/scene/LayerColor.h"
@@ -140,6 +141,7 @@ GameLogic::GameLogic(PlayHost* scene, int gameIndex_, int stageIndex_)
 }
 
 GameLogic::~GameLogic() {
+    *mAlive = false;
     // Pieces outlive the engine in the scene graph; none of their pending steps may call back.
     for (Piece* piece : usePieceList) piece->stopAllActions();
     for (Piece* piece : recyclePool) piece->stopAllActions();
@@ -419,6 +421,34 @@ std::string GameLogic::dumpBoard() const {
     return Rules::dumpBoard(getBoardData());
 }
 
+void GameLogic::placeBoard(const Rules::Board& data) {
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if (Piece* piece = board[r][c]) {
+                board[r][c] = nullptr;
+                piece->removeFromParent();
+                usePieceList.eraseObject(piece);
+            }
+        }
+    }
+    const int lastRow = std::min(rows, data.rows());
+    const int lastCol = std::min(columns, data.columns());
+    for (int r = 0; r < lastRow; ++r) {
+        for (int c = 0; c < lastCol; ++c) {
+            const Rules::Slot& slot = data.at(r, c);
+            if (slot.isEmpty()) continue;
+            Piece* piece = getRecyclePiece(false);
+            piece->changeType(slot.type);
+            if (slot.isAsleep()) piece->type2 = 1;
+            piece->row = r;
+            piece->col = c;
+            piece->setPosition(getPointPiece(r, c));
+            updateZOrder(piece);
+            board[r][c] = piece;
+        }
+    }
+}
+
 Piece* GameLogic::getBoardPiece(int row, int col) const {
     if (row < 0 || row >= rows || col < 0 || col >= columns) return nullptr;
     return board[row][col];
@@ -549,7 +579,7 @@ void GameLogic::addRow(bool force) {
     const int special = Rules::takeRowSpecial(progress);
     nextPlayAreaBombs = progress.nextPlayAreaBombs;
     const int specialCol =
-        special != Piece::PIECE_TYPE_NONE ? static_cast<int>(lrand48() % columns) : -1;
+        special != Piece::PIECE_TYPE_NONE ? static_cast<int>(engine::nextRandom() % columns) : -1;
     const int sleeping = Rules::takeSleepingCount(stage, progress, scorePoint);
     nextIcesIndex = progress.nextIcesIndex;
 
@@ -573,7 +603,7 @@ void GameLogic::addRow(bool force) {
         for (int c = 0; c < columns; ++c) {
             if (board[bottom][c]) rowTypes[static_cast<size_t>(c)] = board[bottom][c]->type;
         }
-        const int startCol = static_cast<int>(lrand48() % columns);
+        const int startCol = static_cast<int>(engine::nextRandom() % columns);
         for (int c : Rules::getSleepingColumns(rowTypes, sleeping, startCol)) {
             if (Piece* piece = board[bottom][c]) putToSleep(piece);
         }

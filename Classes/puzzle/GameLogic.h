@@ -4,10 +4,12 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Classes/account/GameUser.h"
 #include "Classes/puzzle/GameLogicBase.h"
 #include "Classes/puzzle/Piece.h"
 #include "Classes/puzzle/rules/Board.h"
@@ -123,6 +125,15 @@ class GameLogic : public GameLogicBase {
     void setupOwnItems();
     void onClickOwnPieceCheck(const engine::Vec2& point);
     void cancelOwnItem();
+    // The item bar: the owned items offered in this game (bar order), their buttons and badges,
+    // the one in the shooter (-1 for none), and whether the item store is answering a use or a
+    // return now.
+    const std::vector<GameUser::GameItem>& getOwnItems() const { return ownItems; }
+    const engine::Vector<Piece*>& getOwnItemButtons() const { return ownItemButtons; }
+    const engine::Vector<engine::Label*>& getOwnItemLabels() const { return ownItemLabels; }
+    int getSelectedItem() const { return selectedItem; }
+    int getPreviousShootType() const { return previousShootType; }
+    bool isItemRequestRunning() const { return itemRequestRunning; }
 
     // --- Tutorial --------------------------------------------------------------------------------
     void updateTutorial();
@@ -136,6 +147,61 @@ class GameLogic : public GameLogicBase {
     // The result handed over at the end of a game.
     GameResult makeGameResult(bool cleared, const std::string& reason) const;
 
+    // --- Reading the game (the play screen, the simulator, tests) ------------------------------
+    const GameConst::GameStage& getStage() const { return stage; }
+    int getGameIndex() const { return gameIndex; }
+    int getStageIndex() const { return stageIndex; }
+    int getColumns() const { return columns; }
+    int getRows() const { return rows; }
+    // Ordinary piece types in play.
+    int getNumType() const { return numType; }
+    // Rows added so far, the starting rows included.
+    int getAddRows() const { return addRows; }
+    // Whole seconds left of a time limit.
+    int getRemainSec() const { return remainSec; }
+    int getStars() const { return stars; }
+    // The shooter's piece, the waiting one (shown on button1) and the one in flight.
+    Piece* getShootPiece() const { return shootPiece; }
+    Piece* getNextShootPiece() const { return mNextShootPiece; }
+    Piece* getFlyingPiece() const { return flyingPiece; }
+    int getShootPieceCol() const { return mShootPieceCol; }
+    // A shot is on its way to the well.
+    bool isShotFlying() const { return isShooting; }
+    // An erase, a settling or a chain is running.
+    bool isBoardBusy() const { return isBusy; }
+    // The cat is being dragged.
+    bool isDraggingShooter() const { return isDragging; }
+    int getAllEraseCount() const { return allEraseCount; }
+    int getFeverEraseCount() const { return feverEraseCount; }
+    int getContinueEraseCount() const { return continueEraseCount; }
+    int getPointBomb() const { return pointBomb; }
+    // Special pieces queued for the shooter, first next.
+    const std::vector<int>& getNextShootTypes() const { return nextShootTypes; }
+    double getStartTime() const { return startTime; }
+    // When the last row rose (the clock of timed rows).
+    double getLastAddTime() const { return lastAddTime; }
+    int getTutorialStepIndex() const { return tutorialStepIndex; }
+    engine::Sprite* getTutorialPointer() const { return tutorialPointer.get(); }
+    // Pieces in play (well, shooter, waiting and flying) and the recycled ones.
+    const engine::Vector<Piece*>& getUsePieceList() const { return usePieceList; }
+    const engine::Vector<Piece*>& getRecyclePool() const { return recyclePool; }
+
+    // --- Commands for tests, benchmarks and tools ------------------------------------------------
+    // Empties the well and places pieces as `board` holds them (sleeping ones asleep).
+    void placeBoard(const Rules::Board& board);
+    // Replaces the stage's parameters for the rest of the game (tuning one rule in a test).
+    void setStage(const GameConst::GameStage& newStage) { stage = newStage; }
+    // Moves the rising-row bookkeeping: rows added so far and when the last one rose.
+    void setRowProgress(int rowsAdded, double lastRowTime) {
+        addRows = rowsAdded;
+        lastAddTime = lastRowTime;
+    }
+    // Fills the bomb gauge to `count` erased pieces.
+    void setFeverEraseCount(int count) { feverEraseCount = count; }
+    // Holds the game as while a shot flies (true) or lets it go on (false).
+    void setShotFlying(bool flying) { isShooting = flying; }
+
+  private:
     // --- State ---------------------------------------------------------------------------------
     GameConst::GameStage stage;
     int gameIndex = 0;
@@ -189,8 +255,15 @@ class GameLogic : public GameLogicBase {
     engine::Vector<engine::Sprite*> scoreDigitSprites;
     engine::Vector<engine::Sprite*> timeDigitSprites;
 
+    std::vector<GameUser::GameItem> ownItems;
     engine::Vector<Piece*> ownItemButtons;
     engine::Vector<engine::Label*> ownItemLabels;
+    bool itemRequestRunning = false;
+    // Cleared when the rules go, so an item-store answer arriving later does nothing.
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+    static constexpr int ITEM_SPIN_TAG = 0x4954454d;
+    void spinShooter(bool spinning);
+    void setItemBadge(size_t index, int shown);
 
     int tutorialStepIndex = 0;
     engine::RefPtr<engine::Sprite> tutorialPointer;
@@ -198,7 +271,6 @@ class GameLogic : public GameLogicBase {
     // The node the well is drawn into (playArea, or playArea35 on a short screen).
     engine::RefPtr<engine::Node> playArea;
 
-  private:
     // Erased pieces still running their vanishing animation (on their way to the pool).
     engine::Vector<Piece*> vanishingPieces;
     bool tutorialFinished = false;

@@ -9,6 +9,7 @@
 #include "Classes/shell/Constant.h"
 #include "Classes/shell/MyHelpers.h"
 #include "engine/actions/Actions.h"
+#include "engine/core/Director.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/ParticleSystemQuad.h"
 
@@ -215,7 +216,8 @@ void GameLogicBase::telopStop(const std::string& imageName, const std::function<
 engine::ParticleSystemQuad* GameLogicBase::addParticle(engine::Node* parent, engine::Sprite* anchor,
                                                        const char* particleFile, int z, float scale,
                                                        const engine::Vec2& at) {
-    if (!parent) return nullptr;
+    // Nobody sees an effect of a run that draws nothing (the simulator, server-side checks).
+    if (!parent || !engine::Director::getInstance()->isDrawingEnabled()) return nullptr;
     engine::ParticleSystemQuad* particle = engine::ParticleSystemQuad::create(particleFile);
     if (!particle) return nullptr;
     particle->setAutoRemoveOnFinish(true);

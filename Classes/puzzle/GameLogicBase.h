@@ -94,7 +94,8 @@ class GameLogicBase : public engine::Ref {
     void telop(const std::string& imageName, const std::function<void()>& onDone);
     void telopStop(const std::string& imageName, const std::function<void()>& onDone);
     // A self-removing particle system at `at` in `parent` (scale times the anchor's scale when
-    // an anchor is given); nullptr when the file cannot be read.
+    // an anchor is given); nullptr when the file cannot be read, and when nothing is drawn (a
+    // headless run).
     engine::ParticleSystemQuad* addParticle(engine::Node* parent, engine::Sprite* anchor,
                                             const char* particleFile, int z, float scale,
                                             const engine::Vec2& at);

@@ -1,8 +1,11 @@
 // A game in time: the start sequence, the repeat timer and its frame, pause and resume, score,
 // stars and gauges, the clear condition and the end of a game; own items, the tutorial's messages,
 // the debug check and the saved game.
+#include <algorithm>
 #include <cstdlib>
 
+#include "Classes/account/AccountPopups.h"
+#include "Classes/account/GameUser.h"
 #include "Classes/puzzle/GameLogic.h"
 #include "Classes/puzzle/rules/ClearCondition.h"
 #include "Classes/puzzle/rules/RowSchedule.h"
@@ -10,11 +13,13 @@
 #include "Classes/puzzle/rules/StageCatalog.h"
 #include "Classes/shell/Constant.h"
 #include "Classes/shell/GameOptions.h"
+#include "Classes/shell/LoadingScene.h"
 #include "Classes/shell/MyHelpers.h"
 #include "Classes/shell/Sound.h"
 #include "bridge/AnalyzeService.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
+#include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/ui/Label.h"
@@ -23,6 +28,9 @@
 namespace DropPiece {
 
 namespace {
+
+// How long the end-of-game statistics stay up.
+constexpr float STATS_TOAST_SECONDS = 4.0f;
 
 void pop(engine::Node* node) {
     node->runAction(engine::Sequence::create(engine::ScaleTo::create(0.1f, 1.4f),
@@ -137,7 +145,7 @@ void GameLogic::updateGame(double now) {
         lastMewTime = now;
         engine::Vector<Piece*> awake = getNoIcePieces();
         if (!awake.empty() && playArea) {
-            Piece* piece = awake.at(static_cast<size_t>(lrand48()) % awake.size());
+            Piece* piece = awake.at(static_cast<size_t>(engine::nextRandom()) % awake.size());
             engine::RefPtr<engine::Sprite> text = MyHelpers::createSprite(
                 std::string("block20_mew_text_") + MyHelpers::getLangJaEn());
             if (text) {
@@ -320,12 +328,11 @@ void GameLogic::gameOver(bool cleared, const std::string& reason) {
         black->setVisible(true);
     }
     if (stage.showStats) {
-        // FIXME: the toast widget comes with the popup widgets; the statistics go to the log.
-        engine::logInfo(
-            "%s", MyHelpers::formatString("消したピース:%d\n増えた行:%d\nプレー時間:%d",
-                                          allEraseCount, addRows,
-                                          static_cast<int>(MyHelpers::getCurrentTime() - startTime))
-                      .c_str());
+        MyHelpers::toast(playScene->getMember("backBlack"),
+                         MyHelpers::formatString(
+                             "消したピース:%d\n増えた行:%d\nプレー時間:%d", allEraseCount, addRows,
+                             static_cast<int>(MyHelpers::getCurrentTime() - startTime)),
+                         STATS_TOAST_SECONDS);
     }
     playScene->onGameOver();
     gameOverTelop("telop_" + reason + "_" + MyHelpers::getLangJaEn(), [this, cleared, reason] {
@@ -351,27 +358,165 @@ void GameLogic::gameOverTelop(const std::string& image, const std::function<void
 // -------------------------------------------------------------------------------------------
 
 void GameLogic::setupOwnItems() {
-    // FIXME: the player's item store comes with the online services; until then no item is owned
-    // and the bar below the well stays empty.
+    ownItems.clear();
     ownItemButtons.clear();
     ownItemLabels.clear();
+    GameUser* user = GameUser::getInstance();
+    if (!user->itemsNotLoaded && !user->itemsBusy) {
+        for (const auto& [type, item] : user->ownItems) {
+            (void)type;
+            const auto& allowed = stage.ownItemTypes;
+            if (item.count > 0 &&
+                std::find(allowed.begin(), allowed.end(), item.type) != allowed.end()) {
+                ownItems.push_back(item);
+            }
+        }
+    }
+    engine::Node* parent = playScene->getMember("ownItemsParent");
+    if (!parent) return;
+    const float w = Piece::width;
+    const engine::Size box = parent->getBoundingBox().size;
+    engine::Vec2 slot(box.width - 0.7f * w, box.height - 0.45f * w);
+    for (const GameUser::GameItem& item : ownItems) {
+        Piece* piece = getRecyclePiece(false);
+        if (!piece) break;
+        engine::RefPtr<Piece> keep(piece);
+        piece->changeType(item.type);
+        piece->setPosition(slot);
+        engine::Sprite* background = MyHelpers::createSprite("drop_bg_item");
+        if (background) {
+            background->setPosition(slot);
+            parent->addChild(background);
+        }
+        const float contentWidth = piece->getContentSize().width;
+        if (contentWidth > 0) piece->setScale(46.0f / contentWidth);
+        piece->removeFromParent();
+        parent->addChild(piece);
+        ownItemButtons.pushBack(piece);
+        usePieceList.eraseObject(piece);
+        engine::Sprite* badge = MyHelpers::createSprite("drop_icon_item_number");
+        const float backWidth = background ? background->getContentSize().width : w;
+        engine::Vec2 badgeAt(slot.x + 0.4f * backWidth, slot.y);
+        if (badge) {
+            badgeAt.y -= badge->getContentSize().height * 0.5f;
+            badge->setPosition(badgeAt);
+            parent->addChild(badge);
+        }
+        engine::Label* label = engine::Label::createWithSystemFont(
+            MyHelpers::formatString("%d", std::min(item.count, 9)), Constant::defaultFontName, 14);
+        if (label) {
+            label->setTextColor(engine::Color4B(0, 0, 0, 255));
+            label->setPosition(badgeAt);
+            parent->addChild(label);
+            ownItemLabels.pushBack(label);
+        }
+        slot.x -= 1.8f * w;
+    }
+}
+
+void GameLogic::spinShooter(bool spinning) {
+    if (!shootPiece) return;
+    shootPiece->stopActionByTag(ITEM_SPIN_TAG);
+    if (!spinning) return;
+    engine::Action* spin = engine::RepeatForever::create(engine::RotateBy::create(0.3f, 45.0f));
+    spin->setTag(ITEM_SPIN_TAG);
+    shootPiece->runAction(spin);
+}
+
+void GameLogic::setItemBadge(size_t index, int shown) {
+    if (index < ownItemLabels.size()) {
+        ownItemLabels.at(index)->setString(MyHelpers::formatString("%d", shown));
+    }
 }
 
 void GameLogic::onClickOwnPieceCheck(const engine::Vec2& point) {
     engine::Node* parent = playScene->getMember("ownItemsParent");
-    if (!parent) return;
+    if (!parent || itemRequestRunning) return;
     const engine::Vec2 local = parent->convertToNodeSpace(point);
-    for (Piece* button : ownItemButtons) {
+    for (size_t i = 0; i < ownItemButtons.size() && i < ownItems.size(); ++i) {
+        Piece* button = ownItemButtons.at(i);
         if (!button->getBoundingBox().containsPoint(local)) continue;
-        if (selectedItem >= 0) cancelOwnItem();
-        // FIXME: using an item needs the item store (online services).
+        if (selectedItem >= 0) {
+            cancelOwnItem();
+            return;
+        }
+        if (ownItems[i].count < 1) continue;
+        if (!shootPiece || isShooting) return;
+        Sound::getInstance()->playSE(Constant::SE_BUBBLE::BPOP_2);
+        spinShooter(true);
+        engine::RefPtr<LoadingScene> loading(LoadingScene::createLayer());
+        engine::Node* screen =
+            playScene->getPlayLayer() ? playScene->getPlayLayer()->getParent() : nullptr;
+        if (loading) {
+            if (engine::Node* back = loading->getBackBlack()) back->setVisible(false);
+            loading->startAnimation(screen ? screen : playScene->getPlayLayer());
+        }
+        itemRequestRunning = true;
+        const GameUser::GameItem item = ownItems[i];
+        engine::RefPtr<Piece> buttonKeep(button);
+        GameUser::getInstance()->useOwnItem(
+            item, [this, i, loading, buttonKeep, alive = mAlive](bool ok) {
+                if (!*alive) return;
+                itemRequestRunning = false;
+                spinShooter(false);
+                if (loading) loading->stopAnimation();
+                if (!ok) {
+                    Sound::getInstance()->playSE(Constant::SE_BUBBLE::BEEP);
+                    AccountPopups::showErrorPopup();
+                    return;
+                }
+                if (!shootPiece || i >= ownItems.size()) return;
+                shootPiece->setRotation(0);
+                previousShootType = shootPiece->type;
+                shootPiece->changeType(ownItems[i].type);
+                ownItems[i].count -= 1;
+                setItemBadge(i, std::min(ownItems[i].count, 9));
+                selectedItem = static_cast<int>(i);
+                // The piece leaves the button and jumps back into the shooter.
+                const engine::Vec2 home = shootPiece->getPosition();
+                engine::Node* from = buttonKeep->getParent();
+                if (from && shootPiece->getParent()) {
+                    const engine::Vec2 world = from->convertToWorldSpace(buttonKeep->getPosition());
+                    shootPiece->setPosition(shootPiece->getParent()->convertToNodeSpace(world));
+                }
+                engine::RefPtr<Piece> piece(shootPiece);
+                shootPiece->runAction(engine::Sequence::create(
+                    engine::JumpTo::create(0.3f, home, 1.5f * Piece::height, 1),
+                    engine::CallFunc::create([this, piece, alive = mAlive] {
+                        if (*alive && piece.get() == shootPiece) addPieceParticle(piece.get());
+                    })));
+            });
         return;
     }
 }
 
 void GameLogic::cancelOwnItem() {
-    // FIXME: giving an item back needs the item store (online services).
+    const int i = selectedItem;
+    if (i < 0 || !shootPiece || itemRequestRunning) return;
     selectedItem = -1;
+    spinShooter(true);
+    itemRequestRunning = true;
+    const GameUser::GameItem back{Constant::GAME_ID_DROPPIECE, shootPiece->type, 0, 1};
+    GameUser::getInstance()->addOwnItems({back}, [this, i, alive = mAlive](bool ok) {
+        if (!*alive) return;
+        itemRequestRunning = false;
+        spinShooter(false);
+        if (shootPiece) shootPiece->setRotation(0);
+        if (!ok) {
+            AccountPopups::showErrorPopup();
+            selectedItem = i;
+            return;
+        }
+        const size_t index = static_cast<size_t>(i);
+        if (index < ownItems.size()) {
+            ownItems[index].count += 1;
+            setItemBadge(index, ownItems[index].count);
+        }
+        if (shootPiece) {
+            shootPiece->changeType(previousShootType);
+            shootPiece->removeAllChildren();
+        }
+    });
 }
 
 // --- Tutorial and debug check

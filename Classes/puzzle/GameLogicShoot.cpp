@@ -18,6 +18,7 @@
 #include "Classes/shell/Sound.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
+#include "engine/base/Random.h"
 #include "engine/scene/LayerColor.h"
 
 namespace DropPiece {
@@ -316,8 +317,8 @@ void GameLogic::erasePiece(engine::Vector<Piece*>& pieces) {
         !stage.bombGaugeTypes.empty()) {
         feverEraseCount = 0;
         if (!shootPiece) nextShootPiece();
-        const int type =
-            stage.bombGaugeTypes[static_cast<size_t>(lrand48()) % stage.bombGaugeTypes.size()];
+        const int type = stage.bombGaugeTypes[static_cast<size_t>(engine::nextRandom()) %
+                                              stage.bombGaugeTypes.size()];
         if (shootPiece) {
             shootPiece->changeType(type);
             addPieceParticle(shootPiece);

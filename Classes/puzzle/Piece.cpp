@@ -6,9 +6,9 @@
 #include "engine/media/SpriteFrameCache.h"
 #include "engine/media/TextureCache.h"
 
-float Piece::width = 0;
-float Piece::height = 0;
-int Piece::pieceGroupNo = 2;
+thread_local float Piece::width = 0;
+thread_local float Piece::height = 0;
+thread_local int Piece::pieceGroupNo = 2;
 
 Piece::~Piece() = default;
 

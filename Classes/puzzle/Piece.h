@@ -32,10 +32,10 @@ class Piece : public engine::Sprite {
     static constexpr int PIECE_TYPE_TARGET = DropPiece::Rules::PIECE_TYPE_TARGET;
 
     // Size of one cell in points; every piece is scaled to exactly this size.
-    static float width;
-    static float height;
+    static thread_local float width;
+    static thread_local float height;
     // Image set of the pieces; 2 until a rules engine sets its stage's set.
-    static int pieceGroupNo;
+    static thread_local int pieceGroupNo;
 
     // A new autoreleased piece of `type`, or nullptr when its image or frame cannot be found.
     static Piece* create(int type);

@@ -32,12 +32,16 @@ inline constexpr const char* DAILYBONUS = "se_dailybonus";
 inline constexpr const char* STAR = "se_star";
 inline constexpr const char* RESULT_CLEAR = "se_result_clear";
 inline constexpr const char* BPOP_2 = "se_bpop_2";
+inline constexpr const char* BEEP = "se_beep";  // a refused action
 }  // namespace SE_BUBBLE
 
 // System font names of the labels; the engine falls back to its own font when one is missing.
 inline const std::string defaultFontName = "GillSans-Bold";
 inline const std::string defaultFontNameJa = "HiraKakuProN-W3";
 inline const std::string defaultFontNameJaLarge = "HiraKakuProN-W6";
+
+// The store page the update prompt sends the player to.
+inline constexpr const char* APPSTORE_URL = "market://details?id=jp.co.brivano.pebblerun";
 
 // The game server's game-data service. Base URL and access key are settings (read through
 // GameSettings, defined with the HTTP helpers in game_account); the id salt too, and it must never
@@ -96,8 +100,7 @@ bool isEnableOSRanking(int gameId);
 std::string getStageOSLeaderboardId(int gameIndex);
 
 // Ad-spot ids of the cross-promotion ads (20 lower-case letters and digits each), settings of
-// the ad service, empty until set; defined with the ad bridge in game_bridge_alert. Only the top
-// screen's pair is used.
+// the ad service, empty until set. Only the top screen's pair is used.
 std::string AST_ID_TOP_JA();     // setting "ad.spot.top.ja"
 std::string AST_ID_TOP_WW();     // setting "ad.spot.top.ww"
 std::string AST_ID_PLAY_JA();    // setting "ad.spot.play.ja"

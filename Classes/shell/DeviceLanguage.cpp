@@ -1,12 +1,16 @@
 // The device language from the locale environment, with a force for the desktop and tests.
 #include "Classes/shell/DeviceLanguage.h"
+#include "engine/base/PerThread.h"
 
 #include <cctype>
 #include <cstdlib>
 
 std::string& DeviceLanguage::forced() {
-    static std::string language;
-    return language;
+    // Per thread: headless games side by side may each play in their own language.
+    struct Forced {
+        std::string language;
+    };
+    return engine::perThread<Forced>().language;
 }
 
 std::string DeviceLanguage::languageOfLocale(const std::string& locale) {

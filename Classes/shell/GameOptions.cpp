@@ -2,13 +2,16 @@
 #include "Classes/shell/GameOptions.h"
 
 #include "Classes/shell/MyUserDefault.h"
+#include "engine/base/PerThread.h"
 
 GameOptions* GameOptions::getInstance() {
-    // Lives for the process; its own reference is never released.
-    static GameOptions instance;
-    static bool loaded = (instance.load(), true);
-    (void)loaded;
-    return &instance;
+    // One per thread, over that thread's store; lives as long as its thread and its own
+    // reference is never released.
+    struct Loaded {
+        GameOptions options;
+        Loaded() { options.load(); }
+    };
+    return &engine::perThread<Loaded>().options;
 }
 
 void GameOptions::load() {

@@ -4,9 +4,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
+#include "engine/io/JsonReader.h"
 
 std::map<std::string, std::string>& GameSettings::values() {
     static std::map<std::string, std::string> v;
@@ -30,27 +32,13 @@ std::string GameSettings::get(const std::string& key, const std::string& fallbac
 }
 
 bool GameSettings::loadFromText(const std::string& jsonText, const std::string& sourceName) {
-    // Settings are one flat object; deeper text is refused before its tree could exhaust the
-    // stack.
-    constexpr int MAX_NESTING = 16;
-    bool tooDeep = false;
-    nlohmann::json doc = nlohmann::json::parse(
-        jsonText,
-        [&tooDeep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
-            if (depth > MAX_NESTING && (event == nlohmann::json::parse_event_t::object_start ||
-                                        event == nlohmann::json::parse_event_t::array_start)) {
-                tooDeep = true;
-                return false;
-            }
-            return true;
-        },
-        false);
-    if (tooDeep || doc.is_discarded() || !doc.is_object()) {
+    std::optional<nlohmann::json> doc = engine::readJson(jsonText, sourceName);
+    if (!doc || !doc->is_object()) {
         engine::logError("%s: settings are not a JSON object; using the built-in values",
                          sourceName.c_str());
         return false;
     }
-    for (const auto& [key, value] : doc.items()) {
+    for (const auto& [key, value] : doc->items()) {
         if (value.is_string()) {
             values()[key] = value.get<std::string>();
         } else if (value.is_number() || value.is_boolean()) {
@@ -74,6 +62,10 @@ bool GameSettings::loadFromFile(const std::string& fileName) {
     return loadFromText(files->getStringFromFile(path), path);
 }
 
-void GameSettings::set(const std::string& key, const std::string& value) { values()[key] = value; }
+void GameSettings::set(const std::string& key, const std::string& value) {
+    values()[key] = value;
+}
 
-void GameSettings::clear() { values().clear(); }
+void GameSettings::clear() {
+    values().clear();
+}

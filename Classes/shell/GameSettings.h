@@ -7,7 +7,7 @@
 #include <string>
 
 class GameSettings {
-public:
+  public:
     // The value of `key`: from the environment variable DP_SETTING_<KEY> (dots and dashes become
     // underscores, letters upper case), else from the loaded settings file, else `fallback`.
     static std::string get(const std::string& key, const std::string& fallback);
@@ -24,6 +24,6 @@ public:
 
     static std::string environmentName(const std::string& key);
 
-private:
+  private:
     static std::map<std::string, std::string>& values();
 };

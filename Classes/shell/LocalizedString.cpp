@@ -4,19 +4,22 @@
 #include "Classes/shell/DeviceLanguage.h"
 #include "Classes/shell/StringTable.h"
 #include "engine/base/Log.h"
+#include "engine/base/PerThread.h"
 #include "engine/io/FileUtils.h"
 
 namespace {
 
 StringTable& sharedTable() {
-    static StringTable table;
-    return table;
+    // Per thread, as the language it is read for.
+    return engine::perThread<StringTable>();
 }
 
 // A missing table makes every lookup retry; say so once, not once per label.
 bool& reportedMissing() {
-    static bool reported = false;
-    return reported;
+    struct Reported {
+        bool value = false;
+    };
+    return engine::perThread<Reported>().value;
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/EventListenerKeyboard.h"
 
-AdService::AdHandle MyBaseScene::sAdhandle = AdService::NULL_HANDLE;
+thread_local AdService::AdHandle MyBaseScene::sAdhandle = AdService::NULL_HANDLE;
 
 MyBaseScene* MyBaseScene::create() {
     auto* layer = new MyBaseScene();

@@ -9,7 +9,7 @@ class MyBaseScene : public engine::Layer {
   public:
     // The one banner shared by every screen; the first screen that wants it creates it and the
     // others move it into their own banner area.
-    static AdService::AdHandle sAdhandle;
+    static thread_local AdService::AdHandle sAdhandle;
 
     // Taps closer together than this (seconds) are ignored by guarded handlers.
     static constexpr double IGNORE_CLICK_INTERVAL = 0.5;

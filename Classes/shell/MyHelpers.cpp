@@ -10,6 +10,7 @@
 #include <new>
 
 #include "engine/base/Clock.h"
+#include "engine/base/Random.h"
 
 namespace MyHelpers {
 
@@ -66,7 +67,7 @@ bool startsWith(const std::string& text, const std::string& prefix) {
 }
 
 std::string createNickname() {
-    return formatString("user%ld", lrand48() % 100000000);
+    return formatString("user%ld", engine::nextRandom() % 100000000);
 }
 
 double getCurrentTime() {

@@ -11,7 +11,7 @@
 
 namespace MyHelpers {
 
-std::vector<PopupEntry> mPopups;
+thread_local std::vector<PopupEntry> mPopups;
 
 namespace {
 
@@ -61,6 +61,9 @@ bool dropFromQueue(engine::Node* popup) {
 }
 
 void finishClose(const engine::RefPtr<engine::Node>& popup, const std::function<void()>& callback) {
+    // Only the popup on screen hands over to the next one: closing one that was never queued
+    // (or still waits) must not show the popup already on screen a second time.
+    const bool wasOnScreen = !mPopups.empty() && mPopups.front().popup == popup.get();
     dropFromQueue(popup.get());
     if (engine::Node* parent = popup->getParent()) {
         resumeAll(pauseTargetFor(parent));
@@ -68,7 +71,13 @@ void finishClose(const engine::RefPtr<engine::Node>& popup, const std::function<
     }
     if (!mPopups.empty()) {
         PopupEntry next = mPopups.front();
-        showPopup(next.parent.get(), next.popup.get());
+        if (wasOnScreen) {
+            showPopup(next.parent.get(), next.popup.get());
+        } else if (next.popup->getParent()) {
+            // The queued popup is still up: its screen stays frozen under it.
+            pauseAll(pauseTargetFor(next.parent.get()));
+            resumeAll(next.popup.get());
+        }
     }
     if (callback) callback();
 }

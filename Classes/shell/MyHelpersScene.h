@@ -25,7 +25,7 @@ struct PopupEntry {
 
 // The popup queue shared by the whole game: the first entry is the popup on screen, the others
 // wait their turn.
-extern std::vector<PopupEntry> mPopups;
+extern thread_local std::vector<PopupEntry> mPopups;
 
 // Reads `layout` into a new scene (or a plain node); `owner` receives the member bindings and
 // selector resolutions. Null (and a logged error) when the layout cannot be read.
@@ -55,5 +55,8 @@ void pauseAll(engine::Node* node);
 void resumeAll(engine::Node* node);
 // Every descendant of `root` (not `root` itself) with `tag`, depth-first in child order.
 engine::Vector<engine::Node*> findByTagAll(engine::Node* root, int tag);
+
+// Shows `text` over `parent` for `seconds` in a toast (Toast.h); the screen keeps running.
+void toast(engine::Node* parent, const std::string& text, float seconds);
 
 }  // namespace MyHelpers

@@ -3,6 +3,7 @@
 #include "Classes/shell/DeviceLanguage.h"
 #include "Classes/shell/LocalizedString.h"
 #include "Classes/shell/MyHelpers.h"
+#include "engine/ui/ControlButton.h"
 #include "engine/ui/Label.h"
 
 namespace MyHelpers {
@@ -21,6 +22,17 @@ void localizeChildren(engine::Node* node, bool japanese) {
                                              label->getSystemFontSize() >= LARGE_JAPANESE_FONT_SIZE
                                          ? Constant::defaultFontNameJaLarge
                                          : Constant::defaultFontNameJa);
+        }
+        // A button keeps a title per state; only the shown one is a child label.
+        if (auto* button = dynamic_cast<engine::ControlButton*>(child)) {
+            using State = engine::Control::State;
+            for (State state :
+                 {State::NORMAL, State::HIGH_LIGHTED, State::DISABLED, State::SELECTED}) {
+                const std::string title = button->getTitleForState(state);
+                if (title.empty()) continue;
+                const std::string text = localizedString(title.c_str());
+                if (text != title) button->setTitleForState(text, state);
+            }
         }
         localizeChildren(child, japanese);
     }

@@ -44,20 +44,20 @@ std::string MyUserDefault::getStringForKey(const std::string& key,
     return store().getStringForKey(key, defaultValue);
 }
 
-void MyUserDefault::setBoolForKey(const std::string& key, bool value) {
-    store().setBoolForKey(key, value);
+bool MyUserDefault::setBoolForKey(const std::string& key, bool value) {
+    return store().setBoolForKey(key, value);
 }
-void MyUserDefault::setIntegerForKey(const std::string& key, int value) {
-    store().setIntegerForKey(key, value);
+bool MyUserDefault::setIntegerForKey(const std::string& key, int value) {
+    return store().setIntegerForKey(key, value);
 }
-void MyUserDefault::setFloatForKey(const std::string& key, float value) {
-    store().setFloatForKey(key, value);
+bool MyUserDefault::setFloatForKey(const std::string& key, float value) {
+    return store().setFloatForKey(key, value);
 }
-void MyUserDefault::setDoubleForKey(const std::string& key, double value) {
-    store().setDoubleForKey(key, value);
+bool MyUserDefault::setDoubleForKey(const std::string& key, double value) {
+    return store().setDoubleForKey(key, value);
 }
-void MyUserDefault::setStringForKey(const std::string& key, const std::string& value) {
-    store().setStringForKey(key, value);
+bool MyUserDefault::setStringForKey(const std::string& key, const std::string& value) {
+    return store().setStringForKey(key, value);
 }
 
 bool MyUserDefault::hasKey(const std::string& key) const {
@@ -69,4 +69,15 @@ void MyUserDefault::deleteValueForKey(const std::string& key) {
 
 void MyUserDefault::synchronize() {
     store().flush();
+}
+
+bool MyUserDefault::takeSaveProblem(std::string* reason) {
+    std::optional<engine::KeyValueStore::Problem> problem = store().takeProblem();
+    if (!problem) return false;
+    if (reason) *reason = problem->reason;
+    return true;
+}
+
+bool MyUserDefault::canSave() const {
+    return store().canSave();
 }

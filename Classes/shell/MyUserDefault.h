@@ -25,11 +25,12 @@ class MyUserDefault {
     std::string getStringForKey(const std::string& key);
     std::string getStringForKey(const std::string& key, const std::string& defaultValue);
 
-    void setBoolForKey(const std::string& key, bool value);
-    void setIntegerForKey(const std::string& key, int value);
-    void setFloatForKey(const std::string& key, float value);
-    void setDoubleForKey(const std::string& key, double value);
-    void setStringForKey(const std::string& key, const std::string& value);
+    // True when the value reached the disk; false (logged) when it lives for this run only.
+    bool setBoolForKey(const std::string& key, bool value);
+    bool setIntegerForKey(const std::string& key, int value);
+    bool setFloatForKey(const std::string& key, float value);
+    bool setDoubleForKey(const std::string& key, double value);
+    bool setStringForKey(const std::string& key, const std::string& value);
 
     bool hasKey(const std::string& key) const;
     void deleteValueForKey(const std::string& key);
@@ -37,6 +38,13 @@ class MyUserDefault {
     // Every set is already on disk; this folds the store's log into its file (launch and
     // background).
     void synchronize();
+
+    // True once when the player's progress cannot be saved (a read-only or full disk: what was
+    // stored is still read) or could not be read at all, and the player has not been told yet;
+    // the game then shows its error popup. `reason` gets the logged reason.
+    bool takeSaveProblem(std::string* reason = nullptr);
+    // True while sets reach the disk.
+    bool canSave() const;
 
   private:
     MyUserDefault() = default;

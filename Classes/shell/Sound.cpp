@@ -2,6 +2,7 @@
 #include "Classes/shell/Sound.h"
 
 #include "Classes/shell/GameOptions.h"
+#include "engine/base/PerThread.h"
 #include "engine/media/AudioEngine.h"
 
 namespace {
@@ -21,7 +22,12 @@ bool musicAudible() {
 }  // namespace
 
 Sound* Sound::getInstance() {
-    static Sound instance;
+    // Per thread, over that thread's audio engine.
+    if (engine::isMainThread()) {
+        static Sound instance;
+        return &instance;
+    }
+    thread_local Sound instance;
     return &instance;
 }
 
@@ -45,8 +51,9 @@ void Sound::playBGM(const std::string& name) {
     audio->playBackgroundMusic(filePathForName(name), true);
 }
 
+// Stops whatever plays, whatever the options say: the toggle that turns music off calls this
+// after the option has already been switched off.
 void Sound::stopBGM() {
-    if (!musicAudible()) return;
     engine::AudioEngine::getInstance()->stopBackgroundMusic();
 }
 

@@ -22,6 +22,7 @@ class Sound : public engine::Ref {
     unsigned playSE(const std::string& name);
     // Starts the music from its beginning, looping (even when it is already playing).
     void playBGM(const std::string& name);
+    // Stops the music that plays, if any, whatever the options (keeping its data).
     void stopBGM();
     bool isBGMPlaying() const;
     void stopAllSE();

@@ -53,10 +53,13 @@ bool isBlank(std::string_view line) {
     return true;
 }
 
+// A comment is a line that starts (after blanks) with "//" or "/*"; the pairs may appear inside
+// a text, such as an address.
 bool isComment(std::string_view line) {
-    // A text can therefore never hold these pairs (an address with "//" included).
-    return line.find("/*") != std::string_view::npos || line.find("//") != std::string_view::npos ||
-           line.find("*/") != std::string_view::npos;
+    size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    std::string_view start = line.substr(first, 2);
+    return start == "//" || start == "/*";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // One language's string table: the key -> text pairs of a "Localized_xx" file, in the format the
-// translators edit ("key" = "value"; one a line, comments skipped).
+// translators edit ("key" = "value"; one a line; a line starting with "//" or "/*" is a comment).
 #pragma once
 
 #include <map>

@@ -7,6 +7,7 @@
 #include "engine/core/ActionManager.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scheduler.h"
+#include "engine/headless/HeadlessEngine.h"
 #include "engine/render/NullRenderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Scene.h"
@@ -19,11 +20,17 @@ constexpr float FRAME = 1.0f / 60.0f;
 
 // A running scene of `count` sprites in a grid, every third one moving back and forth for ever,
 // and one 0.1 s repeat timer like the game's.
+HeadlessEngine::Config benchConfig() {
+    HeadlessEngine::Config config;
+    config.manualClock = false;
+    config.captureErrors = false;
+    // Count what would be drawn without keeping every quad, as headless runs do.
+    config.recordQuads = false;
+    return config;
+}
+
 RefPtr<Scene> buildScene(int count) {
     Director* director = Director::getInstance();
-    director->reset();
-    // Count what would be drawn without keeping every quad, as headless runs do.
-    static_cast<NullRenderer*>(director->getRenderer())->setRecordQuads(false);
     RefPtr<Scene> scene = Scene::create();
     RefPtr<Texture2D> texture = Texture2D::create(32, 32);
     for (int i = 0; i < count; ++i) {
@@ -44,6 +51,7 @@ RefPtr<Scene> buildScene(int count) {
 }
 
 void BM_DirectorStep(benchmark::State& state) {
+    HeadlessEngine headless(benchConfig());
     const int count = static_cast<int>(state.range(0));
     RefPtr<Scene> scene = buildScene(count);
     Director* director = Director::getInstance();
@@ -52,7 +60,6 @@ void BM_DirectorStep(benchmark::State& state) {
         static_cast<double>(director->getActionManager()->getNumberOfRunningActions());
     state.SetComplexityN(count);
     scene = nullptr;
-    director->reset();
 }
 BENCHMARK(BM_DirectorStep)
     ->Arg(300)
@@ -63,6 +70,7 @@ BENCHMARK(BM_DirectorStep)
 
 // The time side alone: scheduler and action manager, no visit.
 void BM_SchedulerAndActions(benchmark::State& state) {
+    HeadlessEngine headless(benchConfig());
     const int count = static_cast<int>(state.range(0));
     RefPtr<Scene> scene = buildScene(count);
     Director* director = Director::getInstance();
@@ -72,7 +80,6 @@ void BM_SchedulerAndActions(benchmark::State& state) {
     }
     state.SetComplexityN(count);
     scene = nullptr;
-    director->reset();
 }
 BENCHMARK(BM_SchedulerAndActions)
     ->Arg(300)

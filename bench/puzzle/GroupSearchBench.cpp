@@ -7,6 +7,7 @@
 #include "Classes/puzzle/rules/Board.h"
 #include "Classes/puzzle/rules/PieceGroups.h"
 #include "Classes/puzzle/rules/TypeBag.h"
+#include "engine/base/Random.h"
 
 using namespace DropPiece::Rules;
 
@@ -14,7 +15,7 @@ namespace {
 
 // A full well of `numType` random types, the same for every run.
 Board fullWell(int numType, long seed) {
-    srand48(seed);
+    engine::seedRandom(seed);
     Board board;
     for (int r = 0; r < board.rows(); ++r) {
         for (int c = 0; c < board.columns(); ++c) board.set(r, c, randomBoardType(numType));

@@ -194,6 +194,7 @@ size_t runOurs(bool quick) {
     director->mainLoop(1.f / 60);
 
     size_t draws = 0;
+    double filled = 0;
     auto frame = [&]() {
         const double start = nowMs();
         director->mainLoop(1.f / 60);
@@ -201,6 +202,7 @@ size_t runOurs(bool quick) {
         glFinish();
         window.swap();
         draws = gl->getLastDrawCalls();
+        filled = gl->getLastFilledPixels();
         return Timing{submitted - start, nowMs() - start};
     };
     auto at = [&](size_t n) {
@@ -209,7 +211,8 @@ size_t runOurs(bool quick) {
     };
     std::printf("our director + GLES2 renderer:\n");
     const size_t byFrame = searchSprites("ours", at, quick, false);
-    std::printf("  (draw calls per frame: %zu)\n", draws);
+    std::printf("  (draw calls per frame: %zu, pixels filled per frame: %.0f, %.2fx the window)\n",
+                draws, filled, filled / (WIDTH * HEIGHT));
     director->reset();
     director->setRenderer(nullptr);
     sheet.reset();

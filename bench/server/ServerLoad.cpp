@@ -1,24 +1,31 @@
-// Load run of the reference server on loopback: many score registrations from concurrent
-// clients, then a check that every leader board holds exactly each player's best and ranks it
-// consistently. Prints the figures; exits non-zero on any error or inconsistency.
+// Load run of the reference server on loopback: for 1, 8 and 64 concurrent clients, the server's
+// hello endpoint (the HTTP front alone) and score registrations side by side, with requests per
+// second and latency percentiles; then a check that every leader board holds exactly each
+// player's best and ranks it as a serial computation from the same scores does. With --db
+// postgres it starts a private PostgreSQL and runs --servers processes on it, the clients spread
+// over them. Prints one table; exits non-zero on any error or inconsistency.
 //
-//   server_load [--requests N] [--clients N] [--boards N] [--users-per-client N] [--limit SECONDS]
+//   server_load [--requests N] [--clients 1,8,64] [--boards N] [--users-per-client N]
+//               [--db sqlite|postgres] [--servers N] [--limit SECONDS] [--server-binary PATH]
 #include <httplib.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
-#include <mutex>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/server/PostgresInstance.h"
 #include "tests/server/ServerProcess.h"
 
 namespace {
@@ -27,14 +34,17 @@ using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
 const char* RANK_KEY = "a3c5d1e0b9f27d6c";
-constexpr int FIRST_BOARD = 101;
+constexpr int FIRST_BOARD = 311;
 
 struct Options {
-    int requests = 10000;
-    int clients = 20;
+    int requests = 20000;
+    std::vector<int> clients = {1, 8, 64};
     int boards = 5;
     int usersPerClient = 10;
-    double limitSeconds = 60;
+    std::string db = "sqlite";
+    int servers = 1;
+    double limitSeconds = 120;
+    std::string serverBinary = DP_SERVER_BINARY;
 };
 
 std::string boardPath(const std::string& user, int board, int count) {
@@ -42,52 +52,236 @@ std::string boardPath(const std::string& user, int board, int count) {
            "/leader_board_f/";
 }
 
-// Everything one client thread did; each thread owns its players, so its view of their best
-// scores is exact.
-struct ClientResult {
-    std::vector<std::string> users;
-    std::map<std::pair<int, std::string>, long> best;  // (board, user) -> best score sent
-    int sent = 0;
+// What one client thread did in one phase. Each thread owns its players, so its view of their
+// best scores is exact.
+struct ClientRun {
+    std::vector<double> latencies;  // seconds
     int errors = 0;
     std::string firstError;
 };
 
-void runClient(int port, int index, int count, const Options& options, Clock::time_point deadline,
-               ClientResult& result) {
-    httplib::Client client("127.0.0.1", port);
-    client.set_keep_alive(true);
-    client.set_tcp_nodelay(true);
-    std::mt19937 random(1234u + static_cast<unsigned>(index));
-    auto error = [&](const std::string& what) {
-        if (result.errors++ == 0) result.firstError = what;
-    };
-    for (int i = 0; i < count && Clock::now() < deadline; ++i) {
-        const std::string& user = result.users[random() % result.users.size()];
-        int board =
-            FIRST_BOARD + static_cast<int>(random() % static_cast<unsigned>(options.boards));
-        long score = static_cast<long>(random() % 1000000);
-        std::string body =
-            std::string("reg=1&access_key=") + RANK_KEY + "&score=" + std::to_string(score);
-        auto res = client.Post(boardPath(user, board, 5).c_str(), body,
-                               "application/x-www-form-urlencoded");
-        ++result.sent;
-        auto key = std::make_pair(board, user);
-        long& best = result.best.try_emplace(key, -1).first->second;
-        best = std::max(best, score);
-        if (!res) {
-            error("no reply: " + httplib::to_string(res.error()));
-            continue;
+struct Phase {
+    std::string store;
+    int servers = 1;
+    int clients = 0;
+    std::string endpoint;
+    int sent = 0;
+    double seconds = 0;
+    std::vector<double> latencies;
+    int errors = 0;
+    // The fewest requests any client got through, over the mean.
+    double slowestShare = 0;
+    // Server CPU time per request, all server processes together.
+    double serverCpuMicros = 0;
+};
+
+// CPU seconds (user and system) the processes have used so far.
+double cpuSeconds(const std::vector<pid_t>& pids) {
+    double total = 0;
+    long tick = sysconf(_SC_CLK_TCK);
+    for (pid_t pid : pids) {
+        std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+        if (!f) continue;
+        char buffer[1024] = {};
+        size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+        std::fclose(f);
+        buffer[n] = 0;
+        // Fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+        const char* p = std::strrchr(buffer, ')');
+        unsigned long utime = 0, stime = 0;
+        if (p && std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime,
+                             &stime) == 2) {
+            total += static_cast<double>(utime + stime) / static_cast<double>(tick);
         }
-        json doc = json::parse(res->body, nullptr, false);
-        if (res->status != 200 || !doc.is_object() || doc.value("ret", -1) != 0) {
-            error("status " + std::to_string(res->status) + ": " + res->body);
-            continue;
-        }
-        // The reply shows the state this submission produced: the player's best so far.
-        std::string shown = doc["myBest"]["ranks"].value("score", "");
-        if (shown != std::to_string(best))
-            error("reply shows best " + shown + ", expected " + std::to_string(best));
     }
+    return total;
+}
+
+double percentile(std::vector<double>& sorted, double p) {
+    if (sorted.empty()) return 0;
+    size_t index = static_cast<size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5);
+    return sorted[std::min(index, sorted.size() - 1)];
+}
+
+class Load {
+  public:
+    Load(const Options& options, std::vector<int> ports, std::vector<pid_t> pids)
+        : mOptions(options), mPorts(ports), mPids(pids) {}
+
+    bool registerPlayers(int clients) {
+        mUsers.assign(static_cast<size_t>(clients), {});
+        for (int c = 0; c < clients; ++c) {
+            httplib::Client client("127.0.0.1", port(c));
+            client.set_keep_alive(true);
+            for (int u = 0; u < mOptions.usersPerClient; ++u) {
+                std::string body =
+                    "app_id=43&nickname=load" + std::to_string(c) + "_" + std::to_string(u);
+                auto res = client.Post("/rest/wapi/ranking/@regist_user/", body,
+                                       "application/x-www-form-urlencoded");
+                json doc = res ? json::parse(res->body, nullptr, false) : json();
+                if (!res || !doc.is_object() || doc.value("ret", -1) != 0) return false;
+                mUsers[static_cast<size_t>(c)].push_back(doc.value("userId", ""));
+            }
+        }
+        return true;
+    }
+
+    Phase run(int clients, bool hello, Clock::time_point deadline) {
+        Phase phase;
+        phase.clients = clients;
+        phase.endpoint = hello ? "hello (GET /health)" : "score registration";
+        std::vector<ClientRun> runs(static_cast<size_t>(clients));
+        // Players keep their best from earlier rows.
+        std::vector<std::map<std::pair<int, std::string>, long>>& bests = mBests;
+        if (bests.size() < static_cast<size_t>(clients)) bests.resize(static_cast<size_t>(clients));
+        std::vector<std::thread> threads;
+        double cpuBefore = cpuSeconds(mPids);
+        Clock::time_point begin = Clock::now();
+        for (int c = 0; c < clients; ++c) {
+            int count = mOptions.requests / clients + (c < mOptions.requests % clients ? 1 : 0);
+            threads.emplace_back([&, c, count] {
+                client(c, count, hello, deadline, runs[static_cast<size_t>(c)],
+                       bests[static_cast<size_t>(c)]);
+            });
+        }
+        for (auto& t : threads) t.join();
+        phase.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+        double cpu = cpuSeconds(mPids) - cpuBefore;
+        size_t fewest = SIZE_MAX;
+        for (size_t c = 0; c < runs.size(); ++c) {
+            ClientRun& r = runs[c];
+            phase.sent += static_cast<int>(r.latencies.size());
+            fewest = std::min(fewest, r.latencies.size());
+            phase.latencies.insert(phase.latencies.end(), r.latencies.begin(), r.latencies.end());
+            phase.errors += r.errors;
+            if (r.errors) std::fprintf(stderr, "client error: %s\n", r.firstError.c_str());
+            for (const auto& [key, best] : bests[c]) {
+                long& kept = mExpected[key.first][key.second];
+                kept = std::max(kept, best);
+            }
+        }
+        phase.slowestShare =
+            phase.sent ? static_cast<double>(fewest) * clients / static_cast<double>(phase.sent)
+                       : 0;
+        std::sort(phase.latencies.begin(), phase.latencies.end());
+        if (phase.sent) phase.serverCpuMicros = cpu * 1e6 / phase.sent;
+        return phase;
+    }
+
+    // Every player's own entry and the leading entries of every board, against the ranks
+    // computed here from every score sent.
+    int inconsistencies(int& checked) {
+        int wrong = 0;
+        checked = 0;
+        httplib::Client reader("127.0.0.1", port(0));
+        reader.set_keep_alive(true);
+        for (const auto& [board, players] : mExpected) {
+            std::vector<long> scores;
+            for (const auto& [user, best] : players) scores.push_back(best);
+            std::sort(scores.rbegin(), scores.rend());
+            for (const auto& [user, best] : players) {
+                auto res = reader.Post(boardPath(user, board, 100).c_str(), "dummy=2",
+                                       "application/x-www-form-urlencoded");
+                json doc = res ? json::parse(res->body, nullptr, false) : json();
+                ++checked;
+                if (!res || !doc.is_object() || !doc.contains("myBest")) {
+                    ++wrong;
+                    continue;
+                }
+                const json& mine = doc["myBest"]["ranks"];
+                long higher = std::count_if(scores.begin(), scores.end(),
+                                            [best = best](long s) { return s > best; });
+                if (mine.value("score", "") != std::to_string(best) ||
+                    mine.value("ranking", -1) != higher + 1) {
+                    ++wrong;
+                }
+                const json& leaders = doc["rankings"];
+                if (leaders.size() != std::min<size_t>(100, scores.size())) {
+                    ++wrong;
+                    continue;
+                }
+                for (size_t i = 0; i < leaders.size(); ++i) {
+                    const json& entry = leaders[i]["ranks"];
+                    long rank = std::count_if(scores.begin(), scores.end(),
+                                              [&](long s) { return s > scores[i]; }) +
+                                1;
+                    if (entry.value("score", "") != std::to_string(scores[i]) ||
+                        entry.value("ranking", -1) != rank) {
+                        ++wrong;
+                        break;
+                    }
+                }
+            }
+        }
+        return wrong;
+    }
+
+  private:
+    int port(int client) const { return mPorts[static_cast<size_t>(client) % mPorts.size()]; }
+
+    void client(int index, int count, bool hello, Clock::time_point deadline, ClientRun& run,
+                std::map<std::pair<int, std::string>, long>& best) {
+        httplib::Client http("127.0.0.1", port(index));
+        http.set_keep_alive(true);
+        http.set_tcp_nodelay(true);
+        http.set_read_timeout(10);
+        std::mt19937 random(1234u + static_cast<unsigned>(index));
+        const std::vector<std::string>& users = mUsers[static_cast<size_t>(index)];
+        auto error = [&](const std::string& what) {
+            if (run.errors++ == 0) run.firstError = what;
+        };
+        run.latencies.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count && Clock::now() < deadline; ++i) {
+            Clock::time_point begin = Clock::now();
+            if (hello) {
+                auto res = http.Get("/health");
+                run.latencies.push_back(
+                    std::chrono::duration<double>(Clock::now() - begin).count());
+                if (!res || res->status != 200) error("hello failed");
+                continue;
+            }
+            const std::string& user = users[random() % users.size()];
+            int board =
+                FIRST_BOARD + static_cast<int>(random() % static_cast<unsigned>(mOptions.boards));
+            long score = static_cast<long>(random() % 1000000);
+            std::string body =
+                std::string("reg=1&access_key=") + RANK_KEY + "&score=" + std::to_string(score);
+            auto res = http.Post(boardPath(user, board, 5).c_str(), body,
+                                 "application/x-www-form-urlencoded");
+            run.latencies.push_back(std::chrono::duration<double>(Clock::now() - begin).count());
+            long& kept = best.try_emplace(std::make_pair(board, user), -1).first->second;
+            kept = std::max(kept, score);
+            if (!res) {
+                error("no reply: " + httplib::to_string(res.error()));
+                continue;
+            }
+            json doc = json::parse(res->body, nullptr, false);
+            if (res->status != 200 || !doc.is_object() || doc.value("ret", -1) != 0) {
+                error("status " + std::to_string(res->status) + ": " + res->body);
+                continue;
+            }
+            // The reply shows at least the state this submission produced. With one process per
+            // board the player's best so far is exact; this client owns its players.
+            std::string shown = doc["myBest"]["ranks"].value("score", "");
+            if (shown != std::to_string(kept))
+                error("reply shows best " + shown + ", expected " + std::to_string(kept));
+        }
+    }
+
+    const Options& mOptions;
+    std::vector<int> mPorts;
+    std::vector<pid_t> mPids;
+    std::vector<std::vector<std::string>> mUsers;
+    std::map<int, std::map<std::string, long>> mExpected;             // board -> user -> best
+    std::vector<std::map<std::pair<int, std::string>, long>> mBests;  // per client
+};
+
+std::vector<int> parseList(const std::string& text) {
+    std::vector<int> out;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) out.push_back(std::clamp(std::atoi(item.c_str()), 1, 256));
+    return out;
 }
 
 }  // namespace
@@ -96,137 +290,105 @@ int main(int argc, char** argv) {
     Options options;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string name = argv[i];
-        double value = std::atof(argv[i + 1]);
+        std::string value = argv[i + 1];
         if (name == "--requests")
-            options.requests = static_cast<int>(value);
+            options.requests = std::clamp(std::atoi(value.c_str()), 1, 1000000);
         else if (name == "--clients")
-            options.clients = static_cast<int>(value);
+            options.clients = parseList(value);
         else if (name == "--boards")
-            options.boards = static_cast<int>(value);
+            options.boards = std::clamp(std::atoi(value.c_str()), 1, 50);
         else if (name == "--users-per-client")
-            options.usersPerClient = static_cast<int>(value);
+            options.usersPerClient = std::clamp(std::atoi(value.c_str()), 1, 100);
+        else if (name == "--db" && (value == "sqlite" || value == "postgres"))
+            options.db = value;
+        else if (name == "--servers")
+            options.servers = std::clamp(std::atoi(value.c_str()), 1, 8);
+        else if (name == "--server-binary")
+            options.serverBinary = value;
         else if (name == "--limit")
-            options.limitSeconds = value;
+            options.limitSeconds = std::clamp(std::atof(value.c_str()), 1.0, 900.0);
         else {
-            std::fprintf(stderr, "unknown option %s\n", argv[i]);
+            std::fprintf(stderr, "unknown option %s %s\n", argv[i], argv[i + 1]);
             return 2;
         }
     }
-    options.requests = std::clamp(options.requests, 1, 100000);
-    options.clients = std::clamp(options.clients, 1, 64);
-    options.boards = std::clamp(options.boards, 1, 50);
-    options.usersPerClient = std::clamp(options.usersPerClient, 1, 100);
-    options.limitSeconds = std::clamp(options.limitSeconds, 1.0, 300.0);
+    if (options.clients.empty()) options.clients = {1, 8, 64};
+    if (options.db == "sqlite") options.servers = 1;
 
     std::string workDir = makeTempDir("dp-server-load");
-    ServerProcess server;
-    std::string startError;
-    if (!server.start(DP_SERVER_BINARY, workDir, {"--content", DP_SERVER_CONTENT}, startError)) {
-        std::fprintf(stderr, "server_load: %s\n", startError.c_str());
+    std::unique_ptr<PostgresInstance> postgres;
+    std::string dbArgument = workDir + "/server.sqlite";
+    std::string error;
+    if (options.db == "postgres") {
+        postgres = std::make_unique<PostgresInstance>();
+        if (!postgres->start(workDir + "/pg", error) || !postgres->createDatabase("load", error)) {
+            std::fprintf(stderr, "server_load: PostgreSQL: %s\n", error.c_str());
+            return 1;
+        }
+        dbArgument = postgres->url("load");
+    }
+    std::vector<std::unique_ptr<ServerProcess>> servers;
+    std::vector<int> ports;
+    std::vector<pid_t> pids;
+    for (int s = 0; s < options.servers; ++s) {
+        auto server = std::make_unique<ServerProcess>();
+        if (!server->start(options.serverBinary, workDir + "/server" + std::to_string(s),
+                           {"--content", DP_SERVER_CONTENT, "--quiet", "--db", dbArgument},
+                           error)) {
+            std::fprintf(stderr, "server_load: %s\n", error.c_str());
+            return 1;
+        }
+        ports.push_back(server->port());
+        pids.push_back(server->pid());
+        servers.push_back(std::move(server));
+    }
+
+    Load load(options, ports, pids);
+    int most = *std::max_element(options.clients.begin(), options.clients.end());
+    if (!load.registerPlayers(most)) {
+        std::fprintf(stderr, "server_load: registration failed\n");
         return 1;
     }
-
-    // Players first, each owned by one client thread.
-    std::vector<ClientResult> results(static_cast<size_t>(options.clients));
-    {
-        httplib::Client client("127.0.0.1", server.port());
-        client.set_keep_alive(true);
-        client.set_tcp_nodelay(true);
-        for (int c = 0; c < options.clients; ++c) {
-            for (int u = 0; u < options.usersPerClient; ++u) {
-                std::string body =
-                    "app_id=43&nickname=load" + std::to_string(c) + "_" + std::to_string(u);
-                auto res = client.Post("/rest/wapi/ranking/@regist_user/", body,
-                                       "application/x-www-form-urlencoded");
-                json doc = res ? json::parse(res->body, nullptr, false) : json();
-                if (!res || !doc.is_object() || doc.value("ret", -1) != 0) {
-                    std::fprintf(stderr, "server_load: registration failed\n");
-                    return 1;
-                }
-                results[static_cast<size_t>(c)].users.push_back(doc.value("userId", ""));
-            }
-        }
-    }
-
-    Clock::time_point start = Clock::now();
     Clock::time_point deadline =
-        start + std::chrono::milliseconds(static_cast<long>(options.limitSeconds * 1000));
-    std::vector<std::thread> threads;
-    for (int c = 0; c < options.clients; ++c) {
-        int count =
-            options.requests / options.clients + (c < options.requests % options.clients ? 1 : 0);
-        threads.emplace_back(runClient, server.port(), c, count, std::cref(options), deadline,
-                             std::ref(results[static_cast<size_t>(c)]));
-    }
-    for (auto& t : threads) t.join();
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-
-    int sent = 0;
-    int errors = 0;
-    std::map<int, std::map<std::string, long>> expected;  // board -> user -> best
-    for (const ClientResult& r : results) {
-        sent += r.sent;
-        errors += r.errors;
-        if (r.errors) std::fprintf(stderr, "client error: %s\n", r.firstError.c_str());
-        for (const auto& [key, best] : r.best) expected[key.first][key.second] = best;
-    }
-    bool timedOut = sent < options.requests;
-
-    // Consistency: every player's own entry and the leading entries of every board.
-    int inconsistencies = 0;
-    int checked = 0;
-    httplib::Client reader("127.0.0.1", server.port());
-    reader.set_keep_alive(true);
-    reader.set_tcp_nodelay(true);
-    for (const auto& [board, players] : expected) {
-        std::vector<long> scores;
-        for (const auto& [user, best] : players) scores.push_back(best);
-        std::sort(scores.rbegin(), scores.rend());
-        for (const auto& [user, best] : players) {
-            auto res = reader.Post(boardPath(user, board, 100).c_str(), "dummy=2",
-                                   "application/x-www-form-urlencoded");
-            json doc = res ? json::parse(res->body, nullptr, false) : json();
-            ++checked;
-            if (!res || !doc.is_object() || !doc.contains("myBest")) {
-                ++inconsistencies;
-                continue;
-            }
-            const json& mine = doc["myBest"]["ranks"];
-            long higher =
-                std::count_if(scores.begin(), scores.end(), [&](long s) { return s > best; });
-            if (mine.value("score", "") != std::to_string(best) ||
-                mine.value("ranking", -1) != higher + 1) {
-                ++inconsistencies;
-            }
-            const json& leaders = doc["rankings"];
-            size_t expectedLeaders = std::min<size_t>(100, scores.size());
-            if (leaders.size() != expectedLeaders) {
-                ++inconsistencies;
-                continue;
-            }
-            for (size_t i = 0; i < leaders.size(); ++i) {
-                const json& entry = leaders[i]["ranks"];
-                long rank = std::count_if(scores.begin(), scores.end(),
-                                          [&](long s) { return s > scores[i]; }) +
-                            1;
-                if (entry.value("score", "") != std::to_string(scores[i]) ||
-                    entry.value("ranking", -1) != rank) {
-                    ++inconsistencies;
-                    break;
-                }
-            }
+        Clock::now() + std::chrono::milliseconds(static_cast<long>(options.limitSeconds * 1000));
+    std::vector<Phase> phases;
+    for (int clients : options.clients) {
+        for (bool hello : {true, false}) {
+            Phase phase = load.run(clients, hello, deadline);
+            phase.store = options.db;
+            phase.servers = options.servers;
+            phases.push_back(std::move(phase));
         }
     }
-    int status = server.stop();
+    int checked = 0;
+    int wrong = load.inconsistencies(checked);
+    int status = 0;
+    for (auto& server : servers) status |= server->stop();
+    if (postgres) postgres->stop();
     std::filesystem::remove_all(workDir);
 
-    double rate = sent / seconds;
-    std::printf("score registrations: %d from %d clients in %.3f s = %.0f requests/s\n", sent,
-                options.clients, seconds, rate);
-    std::printf("errors: %d%s\n", errors, timedOut ? " (time limit reached)" : "");
-    std::printf("boards: %zu, entries checked: %d, inconsistencies: %d\n", expected.size(), checked,
-                inconsistencies);
+    unsigned cores = std::thread::hardware_concurrency();
+    std::printf(
+        "%u hardware threads; %d requests per row; server workers: one per hardware "
+        "thread\n\n",
+        cores, options.requests);
+    std::printf(
+        "| store | servers | clients | endpoint | req/s | P50 ms | P99 ms | max ms | "
+        "errors | slowest client | server CPU us/req |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+    bool timedOut = false;
+    int errors = 0;
+    for (Phase& p : phases) {
+        timedOut |= p.sent < options.requests;
+        errors += p.errors;
+        std::printf("| %s | %d | %d | %s | %.0f | %.2f | %.2f | %.1f | %d | %.2f | %.0f |\n",
+                    p.store.c_str(), p.servers, p.clients, p.endpoint.c_str(), p.sent / p.seconds,
+                    percentile(p.latencies, 0.5) * 1000, percentile(p.latencies, 0.99) * 1000,
+                    p.latencies.empty() ? 0.0 : p.latencies.back() * 1000, p.errors, p.slowestShare,
+                    p.serverCpuMicros);
+    }
+    std::printf("\nboards checked against a serial ranking: %d entries, %d inconsistencies%s\n",
+                checked, wrong, timedOut ? " (time limit reached)" : "");
     std::printf("server exit status: %d\n", status);
-    std::printf("goal (> 2000 requests/s): %s\n", rate > 2000 ? "met" : "NOT met");
-    return errors == 0 && inconsistencies == 0 && !timedOut && status == 0 ? 0 : 1;
+    return errors == 0 && wrong == 0 && !timedOut && status == 0 ? 0 : 1;
 }

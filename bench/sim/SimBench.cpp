@@ -9,16 +9,13 @@
 #include "Classes/puzzle/rules/BoardText.h"
 #include "Classes/puzzle/rules/GameStage.h"
 #include "tools/sim/Bot.h"
-#include "tools/sim/SimEnvironment.h"
 #include "tools/sim/SimGame.h"
 
 namespace {
 
-SimEnvironment& environment() {
-    static std::unique_ptr<SimEnvironment> env = [] {
-        SimEnvironment::Config config;
-        return std::make_unique<SimEnvironment>(config);
-    }();
+HeadlessGame& environment() {
+    static std::unique_ptr<HeadlessGame> env =
+        std::make_unique<HeadlessGame>(SimGame::environmentConfig());
     return *env;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
 #include "engine/core/Director.h"
+#include "engine/headless/HeadlessEngine.h"
 #include "engine/media/SpriteFrameCache.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Node.h"
@@ -48,9 +49,16 @@ class Binder : public engine::LayoutMemberAssigner, public engine::LayoutSelecto
     long members = 0;
 };
 
+// The layout's few refusals would only measure the log: nothing is kept.
+engine::HeadlessEngine::Config quietConfig() {
+    engine::HeadlessEngine::Config config;
+    config.manualClock = false;
+    config.maxErrors = 0;
+    return config;
+}
+
 void BM_ReadLayout200Nodes(benchmark::State& state) {
-    engine::setLogSink([](engine::LogLevel, const std::string&) {});
-    engine::Director::getInstance()->reset();
+    engine::HeadlessEngine headless(quietConfig());
     engine::Texture2D* texture = engine::Texture2D::create(32, 32);
     engine::SpriteFrameCache::getInstance()->addSpriteFrame(engine::SpriteFrame::create(texture),
                                                             "icon");
@@ -68,14 +76,12 @@ void BM_ReadLayout200Nodes(benchmark::State& state) {
     }
     state.counters["nodes"] = 201;
     state.counters["errors"] = reader.getErrorCount();
-    engine::Director::getInstance()->reset();
-    engine::SpriteFrameCache::destroyInstance();
 }
 BENCHMARK(BM_ReadLayout200Nodes)->Unit(benchmark::kMicrosecond);
 
 // The JSON text alone (no nodes), to see what the building costs on top.
 void BM_ReadLayoutInvalidTail(benchmark::State& state) {
-    engine::setLogSink([](engine::LogLevel, const std::string&) {});
+    engine::HeadlessEngine headless(quietConfig());
     std::string json = makeLayout();
     json.back() = ',';  // broken at the very end: parsed in full, nothing built
     engine::LayoutReader reader;

@@ -1,8 +1,9 @@
 // JVM build only: the library's load hook and the two native methods the host's
-// OSServiceHelpers class calls back, under the export names the JVM looks for.
+// OSServiceHelpers class calls back, under the export names the JVM looks for. The host may call
+// back on any thread: HostCallbacks runs the game's side on the main thread.
 #include <jni.h>
 
-#include "bridge/MyOSService.h"
+#include "bridge/HostCallbacks.h"
 #include "bridge/NativeInit.h"
 #include "engine/host/jvm/JniHelperJvm.h"
 
@@ -17,13 +18,13 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
 JNIEXPORT void JNICALL Java_jp_co_brivano_util_OSServiceHelpers_showReviewCallback(JNIEnv* /*env*/,
                                                                                    jclass /*cls*/,
                                                                                    jboolean value) {
-    MyOSService::onReviewAnswer(value != JNI_FALSE);
+    HostCallbacks::reviewAnswered(value != JNI_FALSE);
 }
 
 JNIEXPORT jboolean JNICALL Java_jp_co_brivano_util_OSServiceHelpers_shouldOverrideUrlLoadingNative(
     JNIEnv* env, jclass /*cls*/, jint viewId, jstring url) {
     std::string text = engine::JniHelperJvm::toString(env, url);
-    return MyOSService::onShouldOverrideUrlLoading(viewId, text) ? JNI_TRUE : JNI_FALSE;
+    return HostCallbacks::shouldOverrideUrlLoading(viewId, text) ? JNI_TRUE : JNI_FALSE;
 }
 
 }  // extern "C"

@@ -7,12 +7,17 @@ namespace engine {
 
 namespace {
 SystemClock gSystemClock;
-Clock* gCurrent = &gSystemClock;
+// Per thread: each headless game on its own thread has its own manual clock.
+thread_local Clock* gCurrent = &gSystemClock;
 }  // namespace
 
-Clock& Clock::current() { return *gCurrent; }
+Clock& Clock::current() {
+    return *gCurrent;
+}
 
-void Clock::setCurrent(Clock* clock) { gCurrent = clock ? clock : &gSystemClock; }
+void Clock::setCurrent(Clock* clock) {
+    gCurrent = clock ? clock : &gSystemClock;
+}
 
 double SystemClock::now() const {
     using namespace std::chrono;

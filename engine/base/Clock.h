@@ -5,7 +5,7 @@
 namespace engine {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Seconds since some fixed origin (the Unix epoch for the system clock).
     virtual double now() const = 0;
@@ -17,18 +17,18 @@ public:
 };
 
 class SystemClock : public Clock {
-public:
+  public:
     double now() const override;
 };
 
 class ManualClock : public Clock {
-public:
+  public:
     explicit ManualClock(double start = 1'700'000'000.0) : mNow(start) {}
     double now() const override { return mNow; }
     void advance(double seconds) { mNow += seconds; }
     void set(double seconds) { mNow = seconds; }
 
-private:
+  private:
     double mNow;
 };
 

@@ -1,5 +1,6 @@
 // Engine logging.
 #include "engine/base/Log.h"
+#include "engine/base/PerThread.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -10,6 +11,11 @@ namespace engine {
 namespace {
 LogSink& sink() {
     static LogSink s;
+    return s;
+}
+
+LogSink& threadSink() {
+    thread_local LogSink s;
     return s;
 }
 
@@ -31,7 +37,21 @@ LogSink setLogSink(LogSink newSink) {
     return old;
 }
 
+LogSink setThreadLogSink(LogSink newSink) {
+    LogSink old = std::move(threadSink());
+    threadSink() = std::move(newSink);
+    return old;
+}
+
 void log(LogLevel level, const std::string& message) {
+    // The main thread never has one of its own (and its statics may log after its thread-locals
+    // are gone).
+    if (!isMainThread()) {
+        if (LogSink& own = threadSink()) {
+            own(level, message);
+            return;
+        }
+    }
     if (sink()) {
         sink()(level, message);
         return;

@@ -1,6 +1,8 @@
 // Reference counting and the frame's autorelease pool.
 #include "engine/base/Ref.h"
 
+#include "engine/base/PerThread.h"
+
 #include <algorithm>
 #include <cassert>
 
@@ -26,11 +28,13 @@ Ref* Ref::autorelease() {
 }
 
 AutoreleasePool& AutoreleasePool::getInstance() {
-    static AutoreleasePool pool;
-    return pool;
+    // One per thread, drained by that thread's frames.
+    return perThread<AutoreleasePool>();
 }
 
-void AutoreleasePool::addObject(Ref* object) { mObjects.push_back(object); }
+void AutoreleasePool::addObject(Ref* object) {
+    mObjects.push_back(object);
+}
 
 void AutoreleasePool::clear() {
     while (!mObjects.empty()) {

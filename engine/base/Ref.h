@@ -9,29 +9,30 @@
 namespace engine {
 
 class Ref {
-public:
+  public:
     virtual ~Ref();
 
     void retain();
     // Drops one reference; the object is deleted when none is left.
     void release();
-    // Hands one reference to the current autorelease pool, which releases it at the end of the frame.
+    // Hands one reference to the current autorelease pool, which releases it at the end of the
+    // frame.
     Ref* autorelease();
     uint32_t getReferenceCount() const { return mReferenceCount; }
 
-protected:
+  protected:
     Ref() = default;
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
 
-private:
+  private:
     uint32_t mReferenceCount = 1;
 };
 
 // The pool of objects to release at the end of the frame. The director drains it once per frame;
 // tests may drain it by hand.
 class AutoreleasePool {
-public:
+  public:
     static AutoreleasePool& getInstance();
 
     void addObject(Ref* object);
@@ -41,7 +42,7 @@ public:
     bool contains(const Ref* object) const;
     size_t size() const { return mObjects.size(); }
 
-private:
+  private:
     std::vector<Ref*> mObjects;
 };
 

@@ -9,7 +9,7 @@ namespace engine {
 
 template <class T>
 class RefPtr {
-public:
+  public:
     RefPtr() = default;
     RefPtr(std::nullptr_t) {}
     // Takes a new reference to `object`.
@@ -54,7 +54,7 @@ public:
     bool operator==(const RefPtr& other) const { return mObject == other.mObject; }
     bool operator==(const T* other) const { return mObject == other; }
 
-private:
+  private:
     T* mObject = nullptr;
 };
 

@@ -13,6 +13,15 @@ namespace {
 const ValueVector kEmptyVector;
 const ValueMap kEmptyMap;
 
+// Numbers from files may be anything: out of the int range they saturate, NaN reads as 0
+// (a plain cast would be undefined).
+int saturatedInt(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(v);
+}
+
 std::string formatNumber(double v) {
     std::ostringstream out;
     out.precision(17);
@@ -28,15 +37,26 @@ std::string formatFloat(float v) {
 }
 }  // namespace
 
-Value::Value(bool v) : mType(Type::BOOLEAN) { mNumber.b = v; }
-Value::Value(int v) : mType(Type::INTEGER) { mNumber.i = v; }
-Value::Value(float v) : mType(Type::FLOAT) { mNumber.f = v; }
-Value::Value(double v) : mType(Type::DOUBLE) { mNumber.d = v; }
+Value::Value(bool v) : mType(Type::BOOLEAN) {
+    mNumber.b = v;
+}
+Value::Value(int v) : mType(Type::INTEGER) {
+    mNumber.i = v;
+}
+Value::Value(float v) : mType(Type::FLOAT) {
+    mNumber.f = v;
+}
+Value::Value(double v) : mType(Type::DOUBLE) {
+    mNumber.d = v;
+}
 Value::Value(const char* v) : mType(Type::STRING), mString(v ? v : "") {}
 Value::Value(std::string v) : mType(Type::STRING), mString(std::move(v)) {}
-Value::Value(ValueVector v) : mType(Type::VECTOR), mVector(std::make_unique<ValueVector>(std::move(v))) {}
+Value::Value(ValueVector v)
+    : mType(Type::VECTOR), mVector(std::make_unique<ValueVector>(std::move(v))) {}
 Value::Value(ValueMap v) : mType(Type::MAP), mMap(std::make_unique<ValueMap>(std::move(v))) {}
-Value::Value(const Value& other) { copyFrom(other); }
+Value::Value(const Value& other) {
+    copyFrom(other);
+}
 Value::Value(Value&& other) noexcept
     : mType(other.mType),
       mNumber(other.mNumber),
@@ -85,58 +105,89 @@ void Value::copyFrom(const Value& other) {
 
 bool Value::asBool() const {
     switch (mType) {
-        case Type::BOOLEAN: return mNumber.b;
-        case Type::INTEGER: return mNumber.i != 0;
-        case Type::FLOAT: return mNumber.f != 0.0f;
-        case Type::DOUBLE: return mNumber.d != 0.0;
-        case Type::STRING: return !(mString.empty() || mString == "0" || mString == "false");
-        default: return false;
+        case Type::BOOLEAN:
+            return mNumber.b;
+        case Type::INTEGER:
+            return mNumber.i != 0;
+        case Type::FLOAT:
+            return mNumber.f != 0.0f;
+        case Type::DOUBLE:
+            return mNumber.d != 0.0;
+        case Type::STRING:
+            return !(mString.empty() || mString == "0" || mString == "false");
+        default:
+            return false;
     }
 }
 
 int Value::asInt() const {
     switch (mType) {
-        case Type::BOOLEAN: return mNumber.b ? 1 : 0;
-        case Type::INTEGER: return mNumber.i;
-        case Type::FLOAT: return static_cast<int>(mNumber.f);
-        case Type::DOUBLE: return static_cast<int>(mNumber.d);
-        case Type::STRING: return static_cast<int>(std::strtol(mString.c_str(), nullptr, 10));
-        default: return 0;
+        case Type::BOOLEAN:
+            return mNumber.b ? 1 : 0;
+        case Type::INTEGER:
+            return mNumber.i;
+        case Type::FLOAT:
+            return saturatedInt(mNumber.f);
+        case Type::DOUBLE:
+            return saturatedInt(mNumber.d);
+        case Type::STRING:
+            return saturatedInt(static_cast<double>(std::strtoll(mString.c_str(), nullptr, 10)));
+        default:
+            return 0;
     }
 }
 
 float Value::asFloat() const {
     switch (mType) {
-        case Type::FLOAT: return mNumber.f;
-        case Type::STRING: return std::strtof(mString.c_str(), nullptr);
-        default: return static_cast<float>(asDouble());
+        case Type::FLOAT:
+            return mNumber.f;
+        case Type::STRING:
+            return std::strtof(mString.c_str(), nullptr);
+        default:
+            return static_cast<float>(asDouble());
     }
 }
 
 double Value::asDouble() const {
     switch (mType) {
-        case Type::BOOLEAN: return mNumber.b ? 1.0 : 0.0;
-        case Type::INTEGER: return mNumber.i;
-        case Type::FLOAT: return mNumber.f;
-        case Type::DOUBLE: return mNumber.d;
-        case Type::STRING: return std::strtod(mString.c_str(), nullptr);
-        default: return 0.0;
+        case Type::BOOLEAN:
+            return mNumber.b ? 1.0 : 0.0;
+        case Type::INTEGER:
+            return mNumber.i;
+        case Type::FLOAT:
+            return mNumber.f;
+        case Type::DOUBLE:
+            return mNumber.d;
+        case Type::STRING:
+            return std::strtod(mString.c_str(), nullptr);
+        default:
+            return 0.0;
     }
 }
 
 std::string Value::asString() const {
     switch (mType) {
-        case Type::BOOLEAN: return mNumber.b ? "true" : "false";
-        case Type::INTEGER: return std::to_string(mNumber.i);
-        case Type::FLOAT: return formatFloat(mNumber.f);
-        case Type::DOUBLE: return formatNumber(mNumber.d);
-        case Type::STRING: return mString;
-        default: return "";
+        case Type::BOOLEAN:
+            return mNumber.b ? "true" : "false";
+        case Type::INTEGER:
+            return std::to_string(mNumber.i);
+        case Type::FLOAT:
+            return formatFloat(mNumber.f);
+        case Type::DOUBLE:
+            return formatNumber(mNumber.d);
+        case Type::STRING:
+            return mString;
+        default:
+            return "";
     }
 }
 
-const ValueVector& Value::asValueVector() const { return mVector ? *mVector : kEmptyVector; }
-const ValueMap& Value::asValueMap() const { return mMap ? *mMap : kEmptyMap; }
+const ValueVector& Value::asValueVector() const {
+    return mVector ? *mVector : kEmptyVector;
+}
+const ValueMap& Value::asValueMap() const {
+    return mMap ? *mMap : kEmptyMap;
+}
 
 ValueVector& Value::asValueVector() {
     if (!mVector) {
@@ -159,22 +210,32 @@ ValueMap& Value::asValueMap() {
 bool Value::operator==(const Value& other) const {
     if (mType != other.mType) return false;
     switch (mType) {
-        case Type::NONE: return true;
-        case Type::BOOLEAN: return mNumber.b == other.mNumber.b;
-        case Type::INTEGER: return mNumber.i == other.mNumber.i;
-        case Type::FLOAT: return mNumber.f == other.mNumber.f;
-        case Type::DOUBLE: return mNumber.d == other.mNumber.d;
-        case Type::STRING: return mString == other.mString;
-        case Type::VECTOR: return *mVector == *other.mVector;
-        case Type::MAP: return *mMap == *other.mMap;
+        case Type::NONE:
+            return true;
+        case Type::BOOLEAN:
+            return mNumber.b == other.mNumber.b;
+        case Type::INTEGER:
+            return mNumber.i == other.mNumber.i;
+        case Type::FLOAT:
+            return mNumber.f == other.mNumber.f;
+        case Type::DOUBLE:
+            return mNumber.d == other.mNumber.d;
+        case Type::STRING:
+            return mString == other.mString;
+        case Type::VECTOR:
+            return *mVector == *other.mVector;
+        case Type::MAP:
+            return *mMap == *other.mMap;
     }
     return false;
 }
 
 std::string Value::getDescription() const {
     switch (mType) {
-        case Type::NONE: return "null";
-        case Type::STRING: return "\"" + mString + "\"";
+        case Type::NONE:
+            return "null";
+        case Type::STRING:
+            return "\"" + mString + "\"";
         case Type::VECTOR: {
             std::string out = "[";
             for (size_t i = 0; i < mVector->size(); ++i) {
@@ -193,7 +254,8 @@ std::string Value::getDescription() const {
             }
             return out + "}";
         }
-        default: return asString();
+        default:
+            return asString();
     }
 }
 

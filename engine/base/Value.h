@@ -15,7 +15,7 @@ using ValueVector = std::vector<Value>;
 using ValueMap = std::map<std::string, Value>;
 
 class Value {
-public:
+  public:
     enum class Type { NONE, BOOLEAN, INTEGER, FLOAT, DOUBLE, STRING, VECTOR, MAP };
 
     static const Value Null;
@@ -55,7 +55,7 @@ public:
     // A readable form for logs and test failures.
     std::string getDescription() const;
 
-private:
+  private:
     void reset();
     void copyFrom(const Value& other);
 

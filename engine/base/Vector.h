@@ -10,7 +10,7 @@ namespace engine {
 
 template <class T>
 class Vector {
-public:
+  public:
     using iterator = typename std::vector<T>::iterator;
     using const_iterator = typename std::vector<T>::const_iterator;
 
@@ -41,7 +41,9 @@ public:
     T operator[](size_t index) const { return mData[index]; }
     T front() const { return mData.front(); }
     T back() const { return mData.back(); }
-    bool contains(T object) const { return std::find(mData.begin(), mData.end(), object) != mData.end(); }
+    bool contains(T object) const {
+        return std::find(mData.begin(), mData.end(), object) != mData.end();
+    }
     // Index of `object`, or -1.
     long getIndex(T object) const {
         auto it = std::find(mData.begin(), mData.end(), object);
@@ -98,7 +100,7 @@ public:
     const_iterator end() const { return mData.end(); }
     const std::vector<T>& data() const { return mData; }
 
-private:
+  private:
     void retainAll() {
         for (T object : mData) object->retain();
     }

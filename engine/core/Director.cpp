@@ -2,10 +2,12 @@
 #include "engine/core/Director.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
+#include "engine/base/PerThread.h"
 #include "engine/core/ActionManager.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/GLView.h"
@@ -18,12 +20,28 @@ namespace engine {
 
 namespace {
 constexpr double FRAME = 1.0 / 60;
-}
+std::atomic<Director*> sGameInstance{nullptr};
+}  // namespace
 
 Director* Director::getInstance() {
-    // Never destroyed: nodes alive at exit still reach the scheduler from their destructors.
-    static Director* instance = new Director();
-    return instance;
+    // One per thread. The main thread's is never destroyed: nodes alive at exit still reach the
+    // scheduler from their destructors.
+    if (isMainThread()) {
+        static Director* instance = new Director();
+        return instance;
+    }
+    thread_local ThreadOwned<Director> instance;
+    if (!instance.get()) instance.reset(new Director());
+    return instance.get();
+}
+
+Director* Director::getGameInstance() {
+    return sGameInstance.load();
+}
+
+Director::~Director() {
+    Director* self = this;
+    sGameInstance.compare_exchange_strong(self, nullptr);
 }
 
 Director::Director()
@@ -32,6 +50,8 @@ Director::Director()
       mEventDispatcher(std::make_unique<EventDispatcher>()),
       mRenderer(std::make_unique<NullRenderer>()) {
     updateResolution();
+    Director* none = nullptr;
+    sGameInstance.compare_exchange_strong(none, this);
 }
 
 void Director::setRenderer(std::unique_ptr<Renderer> renderer) {

@@ -35,6 +35,11 @@ enum class ResolutionPolicy {
 class Director {
   public:
     static Director* getInstance();
+    // The director of the thread that runs the game: the first one made in the process (the
+    // process's main thread on the desktop and in tests, the GL thread on a phone). Host
+    // callbacks arriving on other threads post to its scheduler. Null before the first one.
+    static Director* getGameInstance();
+    ~Director();
 
     Scheduler* getScheduler() const { return mScheduler.get(); }
     ActionManager* getActionManager() const { return mActionManager.get(); }

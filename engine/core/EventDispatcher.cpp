@@ -17,23 +17,40 @@ namespace engine {
 
 namespace {
 
-// Drawing order of the listeners' nodes under `node`: a larger number is drawn later (nearer
-// the front). `order` holds the nodes asked about, sorted by address; nodes not found keep 0.
-// Only those are written, so a touch costs one walk of the tree and no allocation per node.
-using DrawOrder = std::vector<std::pair<const Node*, size_t>>;
+// Where `node` comes in the drawing order of `scene`, as a key that compares like that order:
+// one entry per step down from the scene, the child's place among its sorted siblings (children
+// before their parent for a negative z, after it otherwise), and last the node's own place among
+// its children. A larger key is drawn later (nearer the front). Only the nodes on the path are
+// sorted and read, so a touch does not walk the whole scene. Empty when `node` is not on `scene`.
+using DrawKey = std::vector<size_t>;
 
-void collectDrawOrder(Node* node, DrawOrder& order, size_t& counter) {
-    node->sortAllChildren();
-    const auto& children = node->getChildren();
-    size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) {
-        collectDrawOrder(children[i], order, counter);
+DrawKey drawKeyOf(Node* node, const Node* scene) {
+    DrawKey key;
+    if (scene == nullptr) return key;
+    std::vector<Node*> path;
+    for (Node* n = node; n != nullptr; n = n->getParent()) {
+        path.push_back(n);
+        if (n == scene) break;
     }
-    ++counter;
-    auto it = std::lower_bound(order.begin(), order.end(), node,
-                               [](const auto& entry, const Node* n) { return entry.first < n; });
-    if (it != order.end() && it->first == node) it->second = counter;
-    for (; i < children.size(); ++i) collectDrawOrder(children[i], order, counter);
+    if (path.back() != scene) return key;
+    key.reserve(path.size());
+    for (size_t i = path.size(); i-- > 0;) {
+        Node* n = path[i];
+        n->sortAllChildren();
+        const auto& children = n->getChildren();
+        size_t negatives = 0;
+        while (negatives < children.size() && children[negatives]->getLocalZOrder() < 0)
+            ++negatives;
+        if (i == 0) {
+            key.push_back(negatives);
+            break;
+        }
+        const Node* next = path[i - 1];
+        size_t index = 0;
+        while (index < children.size() && children[index] != next) ++index;
+        key.push_back(index < negatives ? index : index + 1);
+    }
+    return key;
 }
 
 void eraseTouch(std::vector<Touch*>& touches, const Touch* touch) {
@@ -180,29 +197,19 @@ Vector<EventListener*> EventDispatcher::sortedListeners(EventListener::Type type
     Vector<EventListener*> result;
     for (EventListener* l : negative) result.pushBack(l);
     if (!sceneGraph.empty()) {
-        DrawOrder order;
-        order.reserve(sceneGraph.size());
-        for (const EventListener* l : sceneGraph) order.emplace_back(l->mNode, 0);
-        std::sort(order.begin(), order.end());
-        order.erase(std::unique(order.begin(), order.end()), order.end());
-        size_t counter = 0;
-        if (Scene* scene = Director::getInstance()->getRunningScene())
-            collectDrawOrder(scene, order, counter);
-        auto orderOf = [&order](const Node* node) {
-            auto it = std::lower_bound(
-                order.begin(), order.end(), node,
-                [](const auto& entry, const Node* n) { return entry.first < n; });
-            return it != order.end() && it->first == node ? it->second : size_t{0};
-        };
+        const Node* scene = Director::getInstance()->getRunningScene();
+        std::vector<std::pair<DrawKey, EventListener*>> keyed;
+        keyed.reserve(sceneGraph.size());
         // Listeners of nodes off the running scene's tree get nothing.
-        std::erase_if(sceneGraph, [&](const EventListener* l) { return orderOf(l->mNode) == 0; });
-        std::sort(sceneGraph.begin(), sceneGraph.end(),
-                  [&](const EventListener* a, const EventListener* b) {
-                      size_t oa = orderOf(a->mNode), ob = orderOf(b->mNode);
-                      if (oa != ob) return oa > ob;
-                      return a->mOrderOfArrival < b->mOrderOfArrival;
-                  });
-        for (EventListener* l : sceneGraph) result.pushBack(l);
+        for (EventListener* l : sceneGraph) {
+            DrawKey key = drawKeyOf(l->mNode, scene);
+            if (!key.empty()) keyed.emplace_back(std::move(key), l);
+        }
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            if (a.first != b.first) return a.first > b.first;
+            return a.second->mOrderOfArrival < b.second->mOrderOfArrival;
+        });
+        for (auto& entry : keyed) result.pushBack(entry.second);
     }
     for (EventListener* l : positive) result.pushBack(l);
     return result;

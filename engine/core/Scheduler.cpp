@@ -282,6 +282,7 @@ void Scheduler::runMainThreadFunctions() {
 }
 
 void Scheduler::update(float dt) {
+    mMainThread.store(std::this_thread::get_id());
     runMainThreadFunctions();
     const double scaled = (dt > 0.0f ? static_cast<double>(dt) : 0.0) * mTimeScale;
     const float scaledF = static_cast<float>(scaled);

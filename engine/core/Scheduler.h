@@ -2,12 +2,14 @@
 // the main thread.
 #pragma once
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -71,6 +73,9 @@ class Scheduler {
 
     // Thread-safe: queues `f` to run on the main thread at the start of the next update().
     void performFunctionInMainThread(std::function<void()> f);
+    // True on the thread that steps the frame loop (before the first update: the thread that
+    // made the scheduler). Any thread may ask.
+    bool isMainThread() const { return std::this_thread::get_id() == mMainThread.load(); }
 
     // One frame: the main-thread queue first, then per-frame updates (priority order), then
     // interval timers. `dt` is scaled by the time scale.
@@ -110,6 +115,7 @@ class Scheduler {
 
     std::mutex mMainThreadMutex;
     std::vector<std::function<void()>> mMainThreadFunctions;
+    std::atomic<std::thread::id> mMainThread{std::this_thread::get_id()};
 };
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "engine/base/Log.h"
+#include "engine/base/PerThread.h"
 #include "engine/io/PropertyList.h"
 
 namespace engine {
@@ -96,7 +97,8 @@ bool writeAtomically(const char* data, size_t size, const std::string& path) {
 }  // namespace
 
 FileUtils* FileUtils::getInstance() {
-    static FileUtils instance;
+    // One per thread (headless games side by side each have their folders).
+    FileUtils& instance = perThread<FileUtils>();
     return &instance;
 }
 
@@ -188,10 +190,14 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
     std::lock_guard<std::mutex> lock(mMutex);
     auto it = mFullPathCache.find(name);
     if (it != mFullPathCache.end()) return it->second;
-    std::string found = lookUp(name);
-    // Misses are not cached: a file may be added later (downloads, the packer in tests).
-    if (!found.empty()) mFullPathCache.emplace(name, found);
-    return found;
+    // Misses are kept too (as ""): effects ask for their files on every erase. A file written
+    // through these utilities clears them; one added from outside needs purgeCachedEntries().
+    return mFullPathCache.emplace(name, lookUp(name)).first->second;
+}
+
+void FileUtils::forgetMisses() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    std::erase_if(mFullPathCache, [](const auto& entry) { return entry.second.empty(); });
 }
 
 std::string FileUtils::resolvePath(const std::string& path) const {
@@ -231,11 +237,16 @@ std::vector<uint8_t> FileUtils::getDataFromFile(const std::string& path) const {
 }
 
 bool FileUtils::writeStringToFile(const std::string& text, const std::string& path) const {
-    return writeAtomically(text.data(), text.size(), path);
+    const bool written = writeAtomically(text.data(), text.size(), path);
+    forgetMisses();
+    return written;
 }
 
 bool FileUtils::writeDataToFile(const std::vector<uint8_t>& data, const std::string& path) const {
-    return writeAtomically(reinterpret_cast<const char*>(data.data()), data.size(), path);
+    const bool written =
+        writeAtomically(reinterpret_cast<const char*>(data.data()), data.size(), path);
+    forgetMisses();
+    return written;
 }
 
 bool FileUtils::removeFile(const std::string& path) const {
@@ -262,31 +273,46 @@ bool FileUtils::createDirectory(const std::string& path) const {
 }
 
 std::string FileUtils::getWritablePath() const {
-    std::string dir;
+    // The host's folder, else the developer's override, else the XDG data folder (its variable,
+    // then its default under the home folder). Nothing falls back to a shared temporary folder,
+    // where anyone could read or replace the player's data.
+    std::vector<std::string> candidates;
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        dir = mWritablePath;
+        if (!mWritablePath.empty()) candidates.push_back(mWritablePath);
     }
-    if (dir.empty()) {
+    if (candidates.empty()) {
         const char* forced = std::getenv("DP_WRITABLE_DIR");
         const char* xdg = std::getenv("XDG_DATA_HOME");
         const char* home = std::getenv("HOME");
         if (forced && *forced) {
-            dir = forced;
-        } else if (xdg && *xdg == '/') {
-            dir = withSlash(xdg) + "droppiece";
-        } else if (home && *home) {
-            dir = withSlash(home) + ".local/share/droppiece";
+            candidates.push_back(forced);
         } else {
-            dir = "/tmp/droppiece";
+            // XDG: a relative value is invalid and ignored.
+            if (xdg && *xdg == '/') candidates.push_back(withSlash(xdg) + "droppiece");
+            if (home && *home == '/')
+                candidates.push_back(withSlash(home) + ".local/share/droppiece");
         }
     }
-    dir = withSlash(dir);
     std::lock_guard<std::mutex> lock(mMutex);
-    if (mCreatedWritablePath != dir && createDirectory(dir.substr(0, dir.size() - 1))) {
-        mCreatedWritablePath = dir;
+    std::string tried;
+    for (std::string dir : candidates) {
+        dir = withSlash(dir);
+        if (dir == mCreatedWritablePath) return dir;
+        if (createDirectory(dir.substr(0, dir.size() - 1)) && ::access(dir.c_str(), W_OK) == 0) {
+            mCreatedWritablePath = dir;
+            mReportedNoWritablePath.clear();
+            return dir;
+        }
+        tried += (tried.empty() ? "" : ", ") + dir;
     }
-    return dir;
+    if (tried.empty()) tried = "none known (no HOME)";
+    if (mReportedNoWritablePath != tried) {
+        mReportedNoWritablePath = tried;
+        logError("no writable data folder (tried: %s): nothing the game saves will be kept",
+                 tried.c_str());
+    }
+    return std::string();
 }
 
 void FileUtils::setWritablePath(const std::string& dir) {

@@ -22,8 +22,9 @@ namespace engine {
 //   ... after all search paths: root/R/name for each R, then root/name.
 // (A search path given as an absolute path is used as is instead of root/S.) This mirrors how
 // most engines prefer the most specific folder and fall back to plainer ones.
-// Absolute paths and web addresses ("http://", "https://") are returned unchanged. Results are
-// cached; changing the root, search paths or resolution order clears the cache.
+// Absolute paths and web addresses ("http://", "https://") are returned unchanged. Results, misses
+// included, are cached; changing the root, search paths or resolution order clears the cache, and
+// writing a file through these utilities forgets the misses.
 // Thread-safe: loaders call it from worker threads.
 class FileUtils {
   public:
@@ -65,10 +66,12 @@ class FileUtils {
     // Creates the folder and its parents; true if it exists afterwards.
     bool createDirectory(const std::string& path) const;
 
-    // Per user: $DP_WRITABLE_DIR, else $XDG_DATA_HOME/droppiece/, else
-    // ~/.local/share/droppiece/. Ends with '/', created on first use.
+    // Per user: the folder the host set, else $DP_WRITABLE_DIR, else the first of
+    // $XDG_DATA_HOME/droppiece/ and ~/.local/share/droppiece/ that can be created and written.
+    // Ends with '/', created on first use. "" (logged once) when none is writable: the caller
+    // must not save.
     std::string getWritablePath() const;
-    // Overrides the writable folder (tests); "" returns to the default.
+    // The host's writable folder (and tests'); "" returns to the default.
     void setWritablePath(const std::string& dir);
 
     // XML property lists (see PropertyList.h). Missing or malformed: empty + one logged error.
@@ -80,6 +83,7 @@ class FileUtils {
   private:
     std::string resolvePath(const std::string& path) const;
     std::string lookUp(const std::string& name) const;
+    void forgetMisses() const;
 
     mutable std::mutex mMutex;
     std::string mResourceRoot;
@@ -87,6 +91,7 @@ class FileUtils {
     std::vector<std::string> mResolutionsOrder;
     std::string mWritablePath;
     mutable std::string mCreatedWritablePath;
+    mutable std::string mReportedNoWritablePath;  // the folders last reported unwritable
     mutable std::unordered_map<std::string, std::string> mFullPathCache;
 };
 

@@ -1,5 +1,5 @@
 // The worker behind HttpClient: one thread drives every transfer through a curl multi handle, and
-// each finished transfer's callback is posted back to the main thread.
+// each finished transfer's response is posted back to the main thread, where its callback runs.
 #include "engine/io/HttpClient.h"
 
 #include <curl/curl.h>
@@ -15,11 +15,32 @@ namespace engine {
 
 using SteadyClock = std::chrono::steady_clock;
 
+namespace {
+
+std::string lowerAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+std::string urlPart(CURLU* url, CURLUPart part, unsigned flags = 0) {
+    char* text = nullptr;
+    if (curl_url_get(url, part, &text, flags) != CURLUE_OK || !text) return {};
+    std::string out(text);
+    curl_free(text);
+    return out;
+}
+
+}  // namespace
+
 // One request on its way. Everything in it is touched by the worker only, between send() and
-// the moment its callback is posted; the callback itself is moved out whole, so nothing that it
-// captures is copied or destroyed off the main thread.
+// the moment its response is posted. It holds no callback: those stay on the main thread.
 struct HttpClient::Transfer {
+    uint64_t id = 0;
     HttpRequest request;
+    std::string hostKey;
+    bool https = false;
     Poster poster;
     HttpResponse response;
     CURL* easy = nullptr;
@@ -27,6 +48,7 @@ struct HttpClient::Transfer {
     char errorBuffer[CURL_ERROR_SIZE] = {};
     SteadyClock::time_point lastActivity;
     curl_off_t lastBytes = 0;
+    bool tooLarge = false;
 
     ~Transfer() {
         if (headers) curl_slist_free_all(headers);
@@ -38,16 +60,23 @@ struct HttpClient::Worker {
     CURLM* multi = nullptr;
     std::thread thread;
     std::mutex mutex;
-    std::deque<std::unique_ptr<Transfer>> incoming;     // guarded by mutex
-    bool stopping = false;                              // guarded by mutex
-    std::map<CURL*, std::unique_ptr<Transfer>> active;  // worker thread only
+    std::deque<std::unique_ptr<Transfer>> incoming;  // guarded by mutex
+    bool stopping = false;                           // guarded by mutex
+    // Worker thread only from here on.
+    std::map<CURL*, std::unique_ptr<Transfer>> active;
+    // Requests waiting for a free connection to their host, in the order they were sent. None of
+    // their time limits runs while they wait.
+    std::map<std::string, std::deque<std::unique_ptr<Transfer>>> waiting;
+    std::map<std::string, int> activePerHost;
     HttpClient* owner = nullptr;
 
     explicit Worker(HttpClient* client) : owner(client) {
         multi = curl_multi_init();
         // A burst of requests shares a few connections instead of opening one each, which is
-        // kinder to the server and to a phone's radio.
-        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 8L);
+        // kinder to the server and to a phone's radio. The worker keeps the rest waiting itself
+        // so that their clocks do not run; this is only the backstop.
+        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS,
+                          static_cast<long>(MAX_CONNECTIONS_PER_HOST));
         thread = std::thread([this] { run(); });
     }
 
@@ -58,9 +87,11 @@ struct HttpClient::Worker {
         }
         curl_multi_wakeup(multi);
         thread.join();
-        // Transfers still under way are dropped here, on the thread that destroys the client.
+        // Transfers still under way are dropped here; their callbacks stay in the table and go
+        // with it, on the main thread.
         for (auto& [easy, transfer] : active) curl_multi_remove_handle(multi, easy);
         active.clear();
+        waiting.clear();
         incoming.clear();
         curl_multi_cleanup(multi);
     }
@@ -75,9 +106,17 @@ struct HttpClient::Worker {
 
     static size_t onData(char* data, size_t size, size_t count, void* user) {
         auto* transfer = static_cast<Transfer*>(user);
-        transfer->response.body.append(data, size * count);
+        const size_t bytes = size * count;
         transfer->lastActivity = SteadyClock::now();
-        return size * count;
+        if (bytes > transfer->request.maxReplyBytes - transfer->response.body.size()) {
+            // Over the limit: let go of what came so far and stop the transfer (a short count
+            // makes curl fail it with a write error).
+            transfer->tooLarge = true;
+            std::string().swap(transfer->response.body);
+            return 0;
+        }
+        transfer->response.body.append(data, bytes);
+        return bytes;
     }
 
     static int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t,
@@ -90,13 +129,36 @@ struct HttpClient::Worker {
         return 0;
     }
 
+    // Puts a request on the wire now, or has it wait for a connection to its host.
+    void admit(std::unique_ptr<Transfer> transfer) {
+        int& running = activePerHost[transfer->hostKey];
+        if (running >= MAX_CONNECTIONS_PER_HOST) {
+            waiting[transfer->hostKey].push_back(std::move(transfer));
+            return;
+        }
+        ++running;
+        start(std::move(transfer));
+    }
+
+    // A request of `hostKey` left the wire: the next one waiting for that host takes its place.
+    void release(const std::string& hostKey) {
+        auto count = activePerHost.find(hostKey);
+        if (count != activePerHost.end() && --count->second <= 0) activePerHost.erase(count);
+        auto queue = waiting.find(hostKey);
+        if (queue == waiting.end()) return;
+        std::unique_ptr<Transfer> next = std::move(queue->second.front());
+        queue->second.pop_front();
+        if (queue->second.empty()) waiting.erase(queue);
+        admit(std::move(next));
+    }
+
     void start(std::unique_ptr<Transfer> transfer) {
         CURL* easy = curl_easy_init();
         Transfer* t = transfer.get();
         t->easy = easy;
         if (!easy) {
             t->response.error = "could not create a transfer";
-            finish(std::move(transfer));
+            finishOnWire(std::move(transfer));
             return;
         }
         for (const std::string& line : t->request.headers) {
@@ -105,6 +167,11 @@ struct HttpClient::Worker {
         // Small form bodies gain nothing from a 100-continue round trip.
         t->headers = curl_slist_append(t->headers, "Expect:");
         curl_easy_setopt(easy, CURLOPT_URL, t->request.url.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+        // A redirect never leads off http and https, and never from https down to plain http.
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, t->https ? "https" : "http,https");
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t->request.body.data());
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
@@ -119,30 +186,38 @@ struct HttpClient::Worker {
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                          static_cast<long>(t->request.connectTimeout.count()));
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(t->request.deadline.count()));
+        // A declared length over the limit is refused before any of the body is read.
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(t->request.maxReplyBytes));
         // The local server is never reached through a proxy set for the outside world.
         curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
         curl_easy_setopt(easy, CURLOPT_PRIVATE, t);
         t->lastActivity = SteadyClock::now();
         if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
             t->response.error = "could not start the transfer";
-            finish(std::move(transfer));
+            finishOnWire(std::move(transfer));
             return;
         }
         active.emplace(easy, std::move(transfer));
     }
 
-    // Hands the callback on. A transfer that did not complete reports no status, even when a
+    // Hands the response on. A transfer that did not complete reports no status, even when a
     // status line had arrived before it was cut off, so a partial body never passes for a reply.
     void finish(std::unique_ptr<Transfer> transfer) {
         if (!transfer->response.error.empty()) transfer->response.status = 0;
-        auto fn = [callback = std::move(transfer->request.callback),
-                   response = std::move(transfer->response)]() {
-            if (callback) callback(response);
-        };
+        std::function<void()> fn =
+            delivery(owner->mCallbacks, transfer->id, std::move(transfer->response));
         Poster poster = std::move(transfer->poster);
         transfer.reset();
         poster(std::move(fn));
         owner->mPending.fetch_sub(1);
+    }
+
+    void finishOnWire(std::unique_ptr<Transfer> transfer) {
+        std::string hostKey = transfer->hostKey;
+        finish(std::move(transfer));
+        release(hostKey);
     }
 
     void complete(CURL* easy, CURLcode result) {
@@ -151,16 +226,21 @@ struct HttpClient::Worker {
         std::unique_ptr<Transfer> transfer = std::move(it->second);
         active.erase(it);
         curl_multi_remove_handle(multi, easy);
+        HttpResponse& response = transfer->response;
         if (result == CURLE_OK) {
             long status = 0;
             curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-            transfer->response.status = static_cast<int>(status);
+            response.status = static_cast<int>(status);
+        } else if (transfer->tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+            std::string().swap(response.body);
+            response.error = "reply larger than " +
+                             std::to_string(transfer->request.maxReplyBytes) + " bytes, dropped";
         } else {
-            transfer->response.timedOut = result == CURLE_OPERATION_TIMEDOUT;
-            transfer->response.error =
+            response.timedOut = result == CURLE_OPERATION_TIMEDOUT;
+            response.error =
                 transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(result);
         }
-        finish(std::move(transfer));
+        finishOnWire(std::move(transfer));
     }
 
     void expireSilentTransfers() {
@@ -179,7 +259,7 @@ struct HttpClient::Worker {
             transfer->response.timedOut = true;
             transfer->response.error =
                 "no data for " + std::to_string(transfer->request.readTimeout.count()) + " ms";
-            finish(std::move(transfer));
+            finishOnWire(std::move(transfer));
         }
     }
 
@@ -191,7 +271,7 @@ struct HttpClient::Worker {
                 if (stopping) return;
                 fresh.swap(incoming);
             }
-            for (auto& transfer : fresh) start(std::move(transfer));
+            for (auto& transfer : fresh) admit(std::move(transfer));
 
             int running = 0;
             curl_multi_perform(multi, &running);
@@ -236,12 +316,45 @@ HttpClient::HttpClient() {
 }
 
 HttpClient::~HttpClient() {
+    // The worker is joined first, so the table's last owner is this thread or a posted reply,
+    // both on the main thread; replies already posted still find their callbacks.
     mWorker.reset();
+}
+
+std::string HttpClient::hostKeyOf(const std::string& url) {
+    CURLU* parsed = curl_url();
+    if (!parsed) return {};
+    std::string key;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+        std::string scheme = lowerAscii(urlPart(parsed, CURLUPART_SCHEME));
+        std::string host = urlPart(parsed, CURLUPART_HOST);
+        std::string port = urlPart(parsed, CURLUPART_PORT, CURLU_DEFAULT_PORT);
+        if ((scheme == "http" || scheme == "https") && !host.empty()) {
+            key = scheme + "://" + lowerAscii(host) + ":" + port;
+        }
+    }
+    curl_url_cleanup(parsed);
+    return key;
+}
+
+std::function<void()> HttpClient::delivery(std::shared_ptr<CallbackTable> table, uint64_t id,
+                                           HttpResponse response) {
+    return [table = std::move(table), id, response = std::move(response)]() {
+        auto it = table->find(id);
+        if (it == table->end()) return;
+        HttpCallback callback = std::move(it->second);
+        table->erase(it);
+        if (callback) callback(response);
+    };
 }
 
 void HttpClient::setPoster(Poster poster) {
     mHasPoster = true;
     mPoster = std::move(poster);
+}
+
+void HttpClient::setTransport(Transport transport) {
+    mTransport = std::move(transport);
 }
 
 void HttpClient::useInternalQueue() {
@@ -268,10 +381,35 @@ HttpClient::Poster HttpClient::currentPoster() {
 }
 
 void HttpClient::send(HttpRequest request) {
-    auto transfer = std::make_unique<Transfer>();
-    transfer->request = std::move(request);
-    transfer->poster = currentPoster();
+    const uint64_t id = mNextId++;
+    (*mCallbacks)[id] = std::move(request.callback);
+    request.callback = nullptr;
+    Poster poster = currentPoster();
     mPending.fetch_add(1);
+
+    std::string hostKey = hostKeyOf(request.url);
+    if (hostKey.empty()) {
+        // Refused before anything goes out: no other scheme is ever read, and nothing blocks
+        // the worker.
+        HttpResponse response;
+        response.error =
+            "refused \"" + request.url.substr(0, 200) + "\": only http and https URLs are allowed";
+        poster(delivery(mCallbacks, id, std::move(response)));
+        mPending.fetch_sub(1);
+        return;
+    }
+    if (mTransport) {
+        HttpResponse response = mTransport(request);
+        poster(delivery(mCallbacks, id, std::move(response)));
+        mPending.fetch_sub(1);
+        return;
+    }
+    auto transfer = std::make_unique<Transfer>();
+    transfer->id = id;
+    transfer->https = hostKey.rfind("https:", 0) == 0;
+    transfer->hostKey = std::move(hostKey);
+    transfer->request = std::move(request);
+    transfer->poster = std::move(poster);
     mWorker->submit(std::move(transfer));
 }
 

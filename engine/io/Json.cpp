@@ -7,13 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/base/Log.h"
+#include "engine/io/JsonReader.h"
 
 namespace engine {
 
 namespace {
-// Replies come from the network: nesting deeper than this is refused rather than risking the
-// stack in the recursive parts (dump, destruction).
-constexpr size_t MAX_DEPTH = 256;
 
 int saturateInt(double value) {
     if (value >= static_cast<double>(std::numeric_limits<int>::max())) {
@@ -39,7 +37,6 @@ struct JsonBuilder {
     std::vector<Json> stack;
     std::unique_ptr<Json> root;
     std::string pendingKey;
-    bool tooDeep = false;
     size_t errorOffset = 0;
     std::string errorText;
 
@@ -61,10 +58,6 @@ struct JsonBuilder {
     }
 
     bool open(Json::Type type) {
-        if (stack.size() >= MAX_DEPTH) {
-            tooDeep = true;
-            return false;
-        }
         stack.push_back(make(type));
         return true;
     }
@@ -138,17 +131,19 @@ struct JsonBuilder {
 std::unique_ptr<Json> Json::parse(std::string_view text, const std::string& sourceName) {
     bool blank = text.find_first_not_of(" \t\r\n") == std::string_view::npos;
     if (blank) return nullptr;
-    JsonBuilder builder;
-    bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder,
-                                        nlohmann::json::input_format_t::json, true, false);
-    if (ok && builder.root) return std::move(builder.root);
-    std::string where = sourceName.empty() ? std::string("JSON text") : sourceName;
-    if (builder.tooDeep) {
-        logError("%s: JSON nested deeper than %zu levels", where.c_str(), MAX_DEPTH);
-    } else {
-        logError("%s: invalid JSON at byte %zu (%s)", where.c_str(), builder.errorOffset,
-                 builder.errorText.c_str());
+    const std::string where = sourceName.empty() ? std::string("JSON text") : sourceName;
+    // Replies come from the network: the recursive parts (dump, destruction) must not meet text
+    // nested past the project's one limit.
+    std::string message = jsonNestingError(text, where);
+    if (message.empty()) {
+        JsonBuilder builder;
+        bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder,
+                                            nlohmann::json::input_format_t::json, true, false);
+        if (ok && builder.root) return std::move(builder.root);
+        message =
+            jsonSyntaxError(text, where, builder.errorOffset) + " (" + builder.errorText + ")";
     }
+    reportJsonError(message, nullptr);
     return nullptr;
 }
 

@@ -17,8 +17,9 @@ class Json {
   public:
     enum class Type { NUL, BOOLEAN, NUMBER, STRING, ARRAY, OBJECT };
 
-    // Parses `text`; an empty (or blank) or invalid text gives null. Invalid text is logged as an
-    // error naming `sourceName` and the byte offset.
+    // Parses `text`; an empty (or blank) or invalid text gives null. Invalid text, or text nested
+    // deeper than JSON_MAX_NESTING (JsonReader.h), is logged as an error naming `sourceName`, the
+    // line, column and byte offset.
     static std::unique_ptr<Json> parse(std::string_view text, const std::string& sourceName = "");
 
     Json() = default;

@@ -411,7 +411,9 @@ std::string PropertyList::formatVec2(const Vec2& v) {
     return text;
 }
 
-std::string PropertyList::formatSize(const Size& s) { return formatVec2({s.width, s.height}); }
+std::string PropertyList::formatSize(const Size& s) {
+    return formatVec2({s.width, s.height});
+}
 
 std::string PropertyList::formatRect(const Rect& r) {
     std::string text = "{";

@@ -1,14 +1,15 @@
 // The current audio player: a recorder until the host installs a real one.
 #include "engine/media/AudioEngine.h"
 
+#include "engine/base/PerThread.h"
 #include "engine/media/RecordingAudioEngine.h"
 
 namespace engine {
 
 namespace {
 std::unique_ptr<AudioEngine>& instanceSlot() {
-    static std::unique_ptr<AudioEngine> instance;
-    return instance;
+    // One per thread.
+    return perThread<std::unique_ptr<AudioEngine>>();
 }
 }  // namespace
 

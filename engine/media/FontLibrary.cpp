@@ -7,12 +7,22 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/base/PerThread.h"
 #include "engine/io/FileUtils.h"
 
 #if defined(__SANITIZE_ADDRESS__)
+#define DP_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)  // clang's way of saying it
+#define DP_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(DP_LEAK_CHECKED)
 // fontconfig 2.14 loses a few bytes while parsing its configuration files, once per process;
 // keep the leak checker of sanitizer builds quiet about it (it is not ours to fix).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 #endif
 
 namespace engine {
@@ -100,9 +110,11 @@ FontFace match(const Request& request) {
 
 }  // namespace
 
+std::mutex FontLibrary::sMutex;
+
 FontLibrary* FontLibrary::getInstance() {
-    static FontLibrary instance;
-    return &instance;
+    // One per thread, as the text renderer that asks it.
+    return &perThread<FontLibrary>();
 }
 
 bool FontLibrary::isJapaneseFontName(const std::string& fontName) {
@@ -110,7 +122,7 @@ bool FontLibrary::isJapaneseFontName(const std::string& fontName) {
 }
 
 FontFace FontLibrary::resolve(const std::string& fontName) {
-    std::lock_guard lock(mMutex);
+    std::lock_guard lock(sMutex);
     auto it = mCache.find(fontName);
     if (it != mCache.end()) return it->second;
     FontFace face = lookUp(fontName);
@@ -123,7 +135,7 @@ FontFace FontLibrary::resolveFallback(bool bold) {
 }
 
 void FontLibrary::clearCache() {
-    std::lock_guard lock(mMutex);
+    std::lock_guard lock(sMutex);
     mCache.clear();
 }
 

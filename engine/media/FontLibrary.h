@@ -37,7 +37,8 @@ class FontLibrary {
   private:
     FontFace lookUp(const std::string& fontName);
 
-    std::mutex mMutex;
+    // Process-wide: fontconfig is asked by one thread at a time, whichever library asks.
+    static std::mutex sMutex;
     std::map<std::string, FontFace> mCache;
 };
 

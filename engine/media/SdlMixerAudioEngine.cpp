@@ -4,9 +4,17 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#ifdef DP_HAVE_ALSA
+#include <alsa/asoundlib.h>
+
+#include <cstdarg>
+#include <cstdio>
+#endif
+
 #include <algorithm>
 
 #include "engine/base/Log.h"
+#include "engine/base/StartupTrace.h"
 #include "engine/io/FileUtils.h"
 
 namespace engine {
@@ -18,16 +26,39 @@ float clampVolume(float volume) {
 int mixVolume(float volume) {
     return static_cast<int>(clampVolume(volume) * MIX_MAX_VOLUME + 0.5f);
 }
+
+#ifdef DP_HAVE_ALSA
+// ALSA's library prints every step of a failed device search to stderr (a machine without a
+// sound card gets a screenful at each start); its messages go to the debug log instead.
+void alsaToDebugLog(const char* file, int line, const char* function, int err, const char* fmt,
+                    ...) {
+    char text[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    log(LogLevel::DEBUG, std::string("ALSA ") + (file ? file : "") + ":" + std::to_string(line) +
+                             " " + (function ? function : "") + ": " + text +
+                             (err ? std::string(": ") + snd_strerror(err) : std::string()));
+}
+#endif
+
+void quietenDeviceSearch() {
+#ifdef DP_HAVE_ALSA
+    snd_lib_error_set_handler(alsaToDebugLog);
+#endif
+}
 }  // namespace
 
 SdlMixerAudioEngine::SdlMixerAudioEngine(int channels) {
+    quietenDeviceSearch();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        logError("audio: no audio device (%s); sound is off", SDL_GetError());
+        logInfo("audio: no audio device (%s); the game runs silent", SDL_GetError());
         return;
     }
     Mix_Init(MIX_INIT_OGG);
     if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        logError("audio: cannot open the audio device (%s); sound is off", Mix_GetError());
+        logInfo("audio: no audio device (%s); the game runs silent", Mix_GetError());
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
@@ -61,6 +92,7 @@ std::string SdlMixerAudioEngine::resolve(const std::string& path) {
 Mix_Chunk* SdlMixerAudioEngine::loadChunk(const std::string& fullPath) {
     auto it = mChunks.find(fullPath);
     if (it != mChunks.end()) return it->second;
+    StartupTrace::Scope timed("sounds");
     Mix_Chunk* chunk = Mix_LoadWAV(fullPath.c_str());
     if (!chunk) {
         if (mReported.insert(fullPath).second) {

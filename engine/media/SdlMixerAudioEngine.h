@@ -1,5 +1,5 @@
 // The audio player of the desktop host: SDL2_mixer, effects on mixing channels and one music
-// stream. Without a usable audio device it logs one line and stays silent.
+// stream. Without a usable audio device it says so in one line and stays silent.
 #pragma once
 
 #include <map>

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "engine/base/Log.h"
+#include "engine/base/PerThread.h"
+#include "engine/base/StartupTrace.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/PropertyList.h"
 #include "engine/media/TextureCache.h"
@@ -14,12 +16,21 @@ namespace engine {
 namespace {
 
 std::unique_ptr<SpriteFrameCache>& instanceSlot() {
-    static std::unique_ptr<SpriteFrameCache> instance;
-    return instance;
+    // One per thread.
+    return perThread<std::unique_ptr<SpriteFrameCache>>();
 }
 
 // Number of numbers in a geometry text such as "{{1,2},{3,4}}", or -1 when something between
 // the braces and commas is not a number. Lets a bad entry be reported with its sheet and frame.
+// A sheet of the game holds a few hundred frames of at most a texture's size; past these limits
+// it is damaged.
+constexpr size_t MAX_FRAMES_PER_SHEET = 4096;
+constexpr float MAX_EXTENT = 16384;
+
+bool withinExtent(float v) {
+    return v >= -MAX_EXTENT && v <= MAX_EXTENT;
+}
+
 int countNumbers(const std::string& text) {
     int count = 0;
     size_t i = 0;
@@ -76,6 +87,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
 
 bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist,
                                                const std::string& textureFileName) {
+    StartupTrace::Scope timed("sheets");
     FileUtils* files = FileUtils::getInstance();
     std::string fullPath = files->fullPathForFilename(plist);
     if (fullPath.empty() || !files->isFileExist(fullPath)) {
@@ -114,6 +126,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist,
         return false;
     }
     addSpriteFramesWithDictionary(sheet, texture, fullPath);
+    mSheetFiles[fullPath] = SheetSource{textureFileName};
     return true;
 }
 
@@ -133,6 +146,11 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture
 size_t SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& sheet, Texture2D* texture,
                                                        const std::string& source) {
     const Value& frames = valueAt(sheet, "frames");
+    if (frames.getType() == Value::Type::MAP && frames.asValueMap().size() > MAX_FRAMES_PER_SHEET) {
+        logError("sprite frames: %s: %zu frames, more than the %zu a sheet may hold",
+                 source.c_str(), frames.asValueMap().size(), MAX_FRAMES_PER_SHEET);
+        return 0;
+    }
     if (frames.getType() != Value::Type::MAP) {
         logError("sprite frames: %s: no \"frames\" dict", source.c_str());
         return 0;
@@ -160,7 +178,9 @@ size_t SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& sheet, Te
         mSheets.erase(previous);
     }
     size_t added = 0;
-    for (const auto& [name, entryValue] : frames.asValueMap()) {
+    for (const auto& item : frames.asValueMap()) {
+        const std::string& name = item.first;
+        const Value& entryValue = item.second;
         auto bad = [&](const char* why) {
             logError("sprite frames: %s: frame \"%s\": %s; skipped", source.c_str(), name.c_str(),
                      why);
@@ -176,8 +196,9 @@ size_t SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& sheet, Te
             continue;
         }
         Rect rect = PropertyList::parseRect(frameText);
-        if (rect.size.width <= 0 || rect.size.height <= 0 || rect.origin.x < 0 ||
-            rect.origin.y < 0) {
+        // Written so that a NaN fails each test.
+        if (!(rect.size.width > 0) || !(rect.size.height > 0) || !(rect.origin.x >= 0) ||
+            !(rect.origin.y >= 0)) {
             bad("empty or negative frame rectangle");
             continue;
         }
@@ -185,8 +206,8 @@ size_t SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& sheet, Te
         // A turned frame covers height x width in the texture.
         const float coveredWidth = rotated ? rect.size.height : rect.size.width;
         const float coveredHeight = rotated ? rect.size.width : rect.size.height;
-        if (rect.origin.x + coveredWidth > textureWidth ||
-            rect.origin.y + coveredHeight > textureHeight) {
+        if (!(rect.origin.x + coveredWidth <= textureWidth) ||
+            !(rect.origin.y + coveredHeight <= textureHeight)) {
             bad("outside its texture");
             continue;
         }
@@ -198,6 +219,10 @@ size_t SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& sheet, Te
                 continue;
             }
             offset = PropertyList::parseVec2(offsetValue.asString());
+            if (!withinExtent(offset.x) || !withinExtent(offset.y)) {
+                bad("offset out of range");
+                continue;
+            }
         }
         Size sourceSize = rect.size;
         const Value& sourceValue = valueAt(entry, keys.sourceSize);
@@ -207,6 +232,11 @@ size_t SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& sheet, Te
                 continue;
             }
             sourceSize = PropertyList::parseSize(sourceValue.asString());
+            if (!withinExtent(sourceSize.width) || !withinExtent(sourceSize.height) ||
+                sourceSize.width < 0 || sourceSize.height < 0) {
+                bad("source size out of range");
+                continue;
+            }
         }
         SpriteFrame* frame = SpriteFrame::create(texture, rect, rotated, offset, sourceSize);
         if (!frame) {
@@ -224,11 +254,25 @@ size_t SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& sheet, Te
 void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& name) {
     if (!frame || name.empty()) return;
     forgetName(name);
+    mDropped.erase(name);
     mFrames[name] = frame;
 }
 
-SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) const {
+SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) {
     auto it = mFrames.find(name);
+    if (it != mFrames.end()) return it->second.get();
+    // A screen loads its sheets once and asks for some frames only later (a bubble, a banner):
+    // a clean-up between scenes must not take those away for good.
+    auto dropped = mDropped.find(name);
+    if (dropped == mDropped.end()) return nullptr;
+    const std::string sheet = dropped->second;
+    mDropped.erase(dropped);
+    auto source = mSheetFiles.find(sheet);
+    if (source == mSheetFiles.end()) return nullptr;
+    const std::string textureFile = source->second.textureFile;
+    log(LogLevel::DEBUG, "sprite frames: reading " + sheet + " again for \"" + name + "\"");
+    addSpriteFramesWithFile(sheet, textureFile);
+    it = mFrames.find(name);
     return it != mFrames.end() ? it->second.get() : nullptr;
 }
 
@@ -246,11 +290,15 @@ void SpriteFrameCache::forgetName(const std::string& name) {
 
 void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {
     forgetName(name);
+    mDropped.erase(name);
     mFrames.erase(name);
 }
 
 void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
-    auto sheet = mSheets.find(sheetKey(plist));
+    const std::string key = sheetKey(plist);
+    mSheetFiles.erase(key);
+    std::erase_if(mDropped, [&key](const auto& entry) { return entry.second == key; });
+    auto sheet = mSheets.find(key);
     if (sheet == mSheets.end()) return;
     for (const std::string& name : sheet->second.names) {
         mFrames.erase(name);
@@ -262,6 +310,10 @@ void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
 void SpriteFrameCache::removeUnusedSpriteFrames() {
     for (auto it = mFrames.begin(); it != mFrames.end();) {
         if (it->second->getReferenceCount() <= 1) {
+            auto sheet = mFrameSheet.find(it->first);
+            if (sheet != mFrameSheet.end() && mSheetFiles.count(sheet->second) > 0) {
+                mDropped[it->first] = sheet->second;
+            }
             forgetName(it->first);
             it = mFrames.erase(it);
         } else {
@@ -274,6 +326,8 @@ void SpriteFrameCache::removeSpriteFrames() {
     mFrames.clear();
     mFrameSheet.clear();
     mSheets.clear();
+    mSheetFiles.clear();
+    mDropped.clear();
 }
 
 bool SpriteFrameCache::isSpriteFramesWithFileLoaded(const std::string& plist) const {

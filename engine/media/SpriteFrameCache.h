@@ -17,7 +17,8 @@ class Texture2D;
 // Reads sprite sheets (a property list with a "frames" dict of name -> frame geometry and a
 // "metadata" dict naming the texture) and hands out their frames by name. A bad frame entry is
 // logged with the file and the frame name and skipped; the rest of the sheet is kept.
-// Main thread only.
+// Dropping unused frames is never seen by a caller: a frame dropped that way comes back, with
+// its sheet read again, the next time it is asked for. Main thread only.
 class SpriteFrameCache {
   public:
     static SpriteFrameCache* getInstance();
@@ -43,13 +44,14 @@ class SpriteFrameCache {
 
     // Stores `frame` under `name` (replacing what was there).
     void addSpriteFrame(SpriteFrame* frame, const std::string& name);
-    // nullptr when there is no frame of that name.
-    SpriteFrame* getSpriteFrameByName(const std::string& name) const;
+    // nullptr when there is no frame of that name. A frame dropped as unused is read again from
+    // its sheet file.
+    SpriteFrame* getSpriteFrameByName(const std::string& name);
 
     void removeSpriteFrameByName(const std::string& name);
     // Drops the frames that came from `plist`.
     void removeSpriteFramesFromFile(const std::string& plist);
-    // Drops the frames that nobody but the cache holds.
+    // Drops the frames that nobody but the cache holds (they come back when asked for).
     void removeUnusedSpriteFrames();
     void removeSpriteFrames();
     bool isSpriteFramesWithFileLoaded(const std::string& plist) const;
@@ -62,6 +64,10 @@ class SpriteFrameCache {
         std::set<std::string> names;
         bool complete = true;
     };
+    // How a sheet read from a file is read again: its texture file ("" for the sheet's own).
+    struct SheetSource {
+        std::string textureFile;
+    };
 
     std::string sheetKey(const std::string& plist) const;
     // Detaches `name` from the sheet that added it (the frame itself stays).
@@ -70,6 +76,8 @@ class SpriteFrameCache {
     std::map<std::string, RefPtr<SpriteFrame>> mFrames;
     std::map<std::string, std::string> mFrameSheet;  // frame name -> sheet key
     std::map<std::string, SheetRecord> mSheets;      // sheet key (full path) -> its frames
+    std::map<std::string, SheetSource> mSheetFiles;  // sheet key -> how to read it again
+    std::map<std::string, std::string> mDropped;     // frame dropped as unused -> its sheet key
 };
 
 }  // namespace engine

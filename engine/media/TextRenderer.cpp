@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <set>
 #include <tuple>
 
 #include "engine/base/Log.h"
+#include "engine/base/PerThread.h"
+#include "engine/base/StartupTrace.h"
 #include "engine/media/FontLibrary.h"
 
 namespace engine {
@@ -61,8 +64,18 @@ std::string trimTrailingSpaces(const std::string& text) {
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
+// SDL2_ttf keeps one FreeType library for the process: starting, stopping and opening or
+// closing faces is one thread at a time (a face itself is only used by the thread that opened it).
+std::mutex& ttfMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 struct FontCloser {
-    void operator()(TTF_Font* font) const { TTF_CloseFont(font); }
+    void operator()(TTF_Font* font) const {
+        std::lock_guard<std::mutex> lock(ttfMutex());
+        TTF_CloseFont(font);
+    }
 };
 struct SurfaceFreer {
     void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
@@ -98,7 +111,11 @@ struct TextRenderer::Impl {
         // Labels come in a handful of sizes; if something churns through many, start over
         // rather than keep every face open.
         if (fonts.size() >= 48) fonts.clear();
-        TTF_Font* font = TTF_OpenFontIndex(face.path.c_str(), pixelSize, face.index);
+        TTF_Font* font = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(ttfMutex());
+            font = TTF_OpenFontIndex(face.path.c_str(), pixelSize, face.index);
+        }
         if (!font) {
             logError("text: cannot open font %s: %s", face.path.c_str(), TTF_GetError());
             failed.insert(key);  // reported once, not on every label
@@ -296,13 +313,16 @@ Size pointSize(const TextStyle& style, int pixelWidth, int pixelHeight, float sc
 }  // namespace
 
 TextRenderer* TextRenderer::getInstance() {
-    static TextRenderer instance;
-    return &instance;
+    // One per thread (each with its own fonts); opening and closing fonts is serialised, as
+    // SDL2_ttf keeps one FreeType library for the process.
+    return &perThread<TextRenderer>();
 }
 
 TextRenderer::TextRenderer() : mImpl(std::make_unique<Impl>()) {
     // SDL2_ttf needs no video subsystem, so this works without a display.
-    if (TTF_WasInit() > 0 || TTF_Init() == 0) {
+    std::lock_guard<std::mutex> lock(ttfMutex());
+    // Every renderer counts one start, so that the last to go stops SDL2_ttf.
+    if (TTF_Init() == 0) {
         mImpl->ready = true;
     } else {
         logError("text: cannot start SDL2_ttf: %s", TTF_GetError());
@@ -312,6 +332,7 @@ TextRenderer::TextRenderer() : mImpl(std::make_unique<Impl>()) {
 TextRenderer::~TextRenderer() {
     bool ready = mImpl->ready;
     mImpl->fonts.clear();
+    std::lock_guard<std::mutex> lock(ttfMutex());
     if (ready) TTF_Quit();
 }
 
@@ -333,6 +354,7 @@ TextLayout TextRenderer::layout(const std::string& text, const TextStyle& style)
 }
 
 bool TextRenderer::render(const std::string& text, const TextStyle& style, TextImage& image) {
+    StartupTrace::Scope timed("text");
     image = TextImage();
     const float scale = style.scale > 0 ? style.scale : 1.0f;
     PixelLayout layout;

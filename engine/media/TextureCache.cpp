@@ -6,8 +6,11 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "engine/base/Log.h"
+#include "engine/base/PerThread.h"
+#include "engine/base/StartupTrace.h"
 #include "engine/io/FileUtils.h"
 
 namespace engine {
@@ -15,8 +18,8 @@ namespace engine {
 namespace {
 
 std::unique_ptr<TextureCache>& instanceSlot() {
-    static std::unique_ptr<TextureCache> instance;
-    return instance;
+    // One per thread.
+    return perThread<std::unique_ptr<TextureCache>>();
 }
 
 struct SurfaceFreer {
@@ -24,10 +27,19 @@ struct SurfaceFreer {
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFreer>;
 
+// SDL_image and SDL's pixel formats keep process-wide state: images are decoded one at a time
+// (loading happens between games, never in a move).
+std::mutex& decoderMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 // Decodes an encoded image into straight-alpha RGBA8 rows, top row first. On failure returns
 // false and sets `error`.
 bool decodeImage(const std::vector<uint8_t>& data, int& width, int& height,
                  std::vector<uint8_t>& rgba, std::string& error) {
+    StartupTrace::Scope timed("image decoding");
+    std::lock_guard<std::mutex> lock(decoderMutex());
     if (data.empty()) {
         error = "empty file";
         return false;
@@ -42,7 +54,14 @@ bool decodeImage(const std::vector<uint8_t>& data, int& width, int& height,
         error = IMG_GetError();
         return false;
     }
-    SurfacePtr converted(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+    // Sheets are large: at most two copies of the pixels live at once (the decoder's and ours).
+    SurfacePtr converted;
+    if (decoded->format->format == SDL_PIXELFORMAT_RGBA32) {
+        converted = std::move(decoded);
+    } else {
+        converted.reset(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+        decoded.reset();
+    }
     if (!converted) {
         error = SDL_GetError();
         return false;
@@ -79,6 +98,7 @@ void TextureCache::destroyInstance() {
 
 TextureCache::TextureCache() {
     // Only the decoders: decoding needs neither a window nor the video subsystem.
+    std::lock_guard<std::mutex> lock(decoderMutex());
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
 }
 
@@ -87,12 +107,14 @@ TextureCache::~TextureCache() = default;
 Texture2D* TextureCache::addImage(const std::string& path) {
     FileUtils* files = FileUtils::getInstance();
     std::string fullPath = files->fullPathForFilename(path);
+    // A loaded texture needs no look at the disk.
+    if (auto it = mTextures.find(fullPath); !fullPath.empty() && it != mTextures.end()) {
+        return it->second.get();
+    }
     if (fullPath.empty() || !files->isFileExist(fullPath)) {
         logError("textures: image file not found: %s", path.c_str());
         return nullptr;
     }
-    auto it = mTextures.find(fullPath);
-    if (it != mTextures.end()) return it->second.get();
 
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;

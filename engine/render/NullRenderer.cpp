@@ -8,14 +8,13 @@
 namespace engine {
 
 Rect NullRenderer::DrawnQuad::bounds() const {
-    float minX = quad.bl.position.x, maxX = minX, minY = quad.bl.position.y, maxY = minY;
-    for (const QuadVertex* v : {&quad.br, &quad.tl, &quad.tr}) {
-        minX = std::min(minX, v->position.x);
-        maxX = std::max(maxX, v->position.x);
-        minY = std::min(minY, v->position.y);
-        maxY = std::max(maxY, v->position.y);
-    }
-    return {minX, minY, maxX - minX, maxY - minY};
+    return quadBounds(quad);
+}
+
+double NullRenderer::getOverdraw() const {
+    const double screen =
+        static_cast<double>(mFrame.viewport.size.width) * mFrame.viewport.size.height;
+    return screen > 0 ? mFilledPixels / screen : 0;
 }
 
 void NullRenderer::clear() {
@@ -23,6 +22,7 @@ void NullRenderer::clear() {
     mQuadCount = 0;
     mBatches = 0;
     mStencils = 0;
+    mFilledPixels = 0;
     mBatchOpen = false;
     mBatchTexture = nullptr;
 }
@@ -102,13 +102,17 @@ void NullRenderer::submitQuad(const Quad& quad, Texture2D* texture, const BlendF
         mBatchBlend = blend;
     }
     ++mQuadCount;
+    const bool maskOnly = !mStencilStack.empty() && mStencilStack.back().writingMask;
+    // Mask quads count too: their fragments are shaded like any other.
+    mFilledPixels +=
+        filledPixels(quad, mFrame, mScissorStack.empty() ? nullptr : &mScissorStack.back());
     if (!mRecordQuads) return;
     DrawnQuad drawn;
     drawn.quad = quad;
     drawn.texture = texture;
     drawn.blend = blend;
     drawn.stencilDepth = static_cast<int>(mStencilStack.size());
-    drawn.stencilMask = !mStencilStack.empty() && mStencilStack.back().writingMask;
+    drawn.stencilMask = maskOnly;
     if (!mScissorStack.empty()) {
         drawn.scissored = true;
         drawn.scissor = mScissorStack.back();

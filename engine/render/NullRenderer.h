@@ -37,6 +37,10 @@ class NullRenderer : public Renderer {
     size_t getQuadCount() const { return mQuadCount; }
     size_t getBatchCount() const { return mBatches; }
     size_t getStencilCount() const { return mStencils; }
+    // Window pixels the frame's quads fill (each counted as often as it is drawn over), and that
+    // over the design area's pixels: the overdraw.
+    double getFilledPixels() const { return mFilledPixels; }
+    double getOverdraw() const;
     const std::vector<DrawnQuad>& getQuads() const { return mQuads; }
     const FrameViewport& getFrame() const { return mFrame; }
     size_t getFrameCount() const { return mFrames; }
@@ -65,6 +69,7 @@ class NullRenderer : public Renderer {
     size_t mQuadCount = 0;
     size_t mBatches = 0;
     size_t mStencils = 0;
+    double mFilledPixels = 0;
     size_t mFrames = 0;
     bool mBatchOpen = false;
     Texture2D* mBatchTexture = nullptr;

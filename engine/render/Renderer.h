@@ -40,6 +40,24 @@ struct FrameViewport {
     Color4F clearColor{0, 0, 0, 1};
 };
 
+// The window pixels `quad` fills: its area, cut to the design area (and to `clip`, design space,
+// when given), in window pixels. Overdraw counts add this up over a frame.
+double filledPixels(const Quad& quad, const FrameViewport& frame, const Rect* clip = nullptr);
+// The quad's bounding box in design space.
+Rect quadBounds(const Quad& quad);
+// The texels a quad's fragments read from a texture of `width` x `height` pixels: x0 <= x < x1,
+// y0 <= y < y1, rows from the top, cut to the texture. Linear filtering reads half a texel around
+// each sample: an edge whose first fragments sample at least half a texel inside the region
+// (minified art, or an edge on the screen's border) reads nothing past it; other edges, and quads
+// that are turned, are given a texel more.
+struct TexelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+TexelBox sampledTexels(const Quad& quad, int width, int height, bool linear,
+                       const FrameViewport& frame);
+// The overlap of two rectangles; an empty rectangle (zero size) when they do not meet.
+Rect intersectRects(const Rect& a, const Rect& b);
+
 class Renderer {
   public:
     virtual ~Renderer() = default;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include <vector>
 #include <numbers>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/core/ActionManager.h"
@@ -20,7 +20,8 @@ namespace engine {
 namespace {
 
 // Global insertion counter: equal z-orders keep the order nodes were added or reordered.
-uint64_t sOrderOfArrival = 0;
+// Per thread, as the scene graphs are.
+thread_local uint64_t sOrderOfArrival = 0;
 
 float toRadians(float degrees) {
     return degrees * std::numbers::pi_v<float> / 180.f;

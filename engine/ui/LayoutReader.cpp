@@ -2,17 +2,23 @@
 // builders of each node kind, and the owner's member, selector and loaded callbacks.
 #include "engine/ui/LayoutReader.h"
 
+#include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
+#include "engine/base/StartupTrace.h"
 #include "engine/core/Director.h"
 #include "engine/io/FileUtils.h"
+#include "engine/io/JsonReader.h"
 #include "engine/media/SpriteFrameCache.h"
 #include "engine/media/TextureCache.h"
 #include "engine/scene/Layer.h"
@@ -53,46 +59,12 @@ struct LayoutFault {
     std::string message;
 };
 
-// Deeper than any layout: past it the document tree would be built and torn down by recursion
-// deep enough to exhaust the stack.
-constexpr size_t MAX_NESTING = 128;
-
-// The offset of the first bracket past MAX_NESTING levels (strings skipped), or npos.
-size_t tooDeepAt(const std::string& text) {
-    size_t depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > MAX_NESTING) return i;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return std::string::npos;
-}
-
-// 1-based line and column of a byte offset, for JSON syntax errors.
-std::pair<size_t, size_t> lineAndColumn(const std::string& text, size_t offset) {
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return {line, column};
-}
+// The limits of a layout's numbers: any coordinate, size, scale or angle; a font's size and an
+// outline's width in points; a label's box, which becomes a texture.
+constexpr double MAX_NUMBER = 1e6;
+constexpr float MAX_FONT_SIZE = 512;
+constexpr int MAX_OUTLINE = 16;
+constexpr float MAX_LABEL_EXTENT = 4096;
 
 const char* typeName(const Json& value) {
     switch (value.type()) {
@@ -141,7 +113,15 @@ class Fields {
         const Json* v = find(key);
         if (!v) return fallback;
         if (!v->is_number()) fail(key, std::string("expected a number, found ") + typeName(*v));
-        return v->get<float>();
+        return limited(*v, key);
+    }
+    // A number within `lo`..`hi` (sizes of fonts and outlines that become pixels).
+    float numberIn(const char* key, float fallback, float lo, float hi) const {
+        float n = number(key, fallback);
+        if (n < lo || n > hi) {
+            fail(key, "expected a number from " + formatLimit(lo) + " to " + formatLimit(hi));
+        }
+        return n;
     }
     int integer(const char* key, int fallback) const {
         const Json* v = find(key);
@@ -149,7 +129,29 @@ class Fields {
         if (!v->is_number_integer()) {
             fail(key, std::string("expected an integer, found ") + typeName(*v));
         }
-        return v->get<int>();
+        return intOf(*v, key);
+    }
+    int intOf(const Json& v, const std::string& key) const {
+        const bool inRange = v.is_number_unsigned()
+                                 ? v.get<uint64_t>() <= static_cast<uint64_t>(INT_MAX)
+                                 : v.get<int64_t>() >= INT_MIN && v.get<int64_t>() <= INT_MAX;
+        if (!inRange) fail(key, "expected an integer within the int range");
+        return static_cast<int>(v.get<int64_t>());
+    }
+    // Every number of a layout is a position, size, scale or angle of a phone screen: past
+    // MAX_NUMBER it is damage (and past the float range it would turn to infinity).
+    float limited(const Json& v, const std::string& key) const {
+        const double d = v.get<double>();
+        if (!(d >= -MAX_NUMBER && d <= MAX_NUMBER)) {
+            fail(key, "expected a number from " + formatLimit(-MAX_NUMBER) + " to " +
+                          formatLimit(MAX_NUMBER));
+        }
+        return static_cast<float>(d);
+    }
+    static std::string formatLimit(double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", v);
+        return text;
     }
     bool boolean(const char* key, bool fallback) const {
         const Json* v = find(key);
@@ -170,7 +172,7 @@ class Fields {
         std::vector<float> out;
         for (const Json& e : v) {
             if (!e.is_number()) fail(key, std::string("expected ") + shape);
-            out.push_back(e.get<float>());
+            out.push_back(limited(e, key));
         }
         return out;
     }
@@ -519,7 +521,7 @@ void Builder::applyCommon(Node* node, const std::string& kind, const Fields& f, 
 
     if (const Json* scale = f.find("scale")) {
         if (scale->is_number()) {
-            node->setScale(scale->get<float>());
+            node->setScale(f.limited(*scale, "scale"));
         } else {
             auto s = f.numbersOf(*scale, "scale", 2, "a number or [sx, sy] numbers");
             node->setScale(s[0], s[1]);
@@ -575,11 +577,14 @@ RefPtr<Node> Builder::makeScale9(const Fields& f) {
 RefPtr<Node> Builder::makeLabel(const Fields& f) {
     Size dimensions;
     f.size("dimensions", dimensions);
+    if (dimensions.width > MAX_LABEL_EXTENT || dimensions.height > MAX_LABEL_EXTENT) {
+        f.fail("dimensions", "a label's box is at most 4096 x 4096");
+    }
     auto h = static_cast<TextHAlignment>(f.choice("hAlign", {"left", "center", "right"}, 0));
     auto v = static_cast<TextVAlignment>(f.choice("vAlign", {"top", "center", "bottom"}, 0));
     RefPtr<Label> label =
         Label::createWithSystemFont(f.string("text"), f.string("fontName", "GillSans-Bold"),
-                                    f.number("fontSize", 12), dimensions, h, v);
+                                    f.numberIn("fontSize", 12, 1, MAX_FONT_SIZE), dimensions, h, v);
     Color4B color;
     if (f.color("textColor", color)) label->setTextColor(color);
     if (const Json* outline = f.object("outline")) {
@@ -591,7 +596,8 @@ RefPtr<Node> Builder::makeLabel(const Fields& f) {
         int width = 1;
         if (widthIt != outline->end()) {
             if (!widthIt->is_number_integer()) f.fail("outline", "expected an integer \"width\"");
-            width = widthIt->get<int>();
+            width = f.intOf(*widthIt, "outline");
+            if (width < 0 || width > MAX_OUTLINE) f.fail("outline", "expected a \"width\" 0..16");
         }
         label->enableOutline(outlineColor, width);
     }
@@ -629,7 +635,7 @@ RefPtr<Node> Builder::makeButton(const Fields& f) {
     Rect insets;
     bool hasInsets = f.rect("capInsets", insets);
     std::string fontName = f.string("fontName", "GillSans-Bold");
-    float fontSize = f.number("fontSize", 12);
+    float fontSize = f.numberIn("fontSize", 12, 1, MAX_FONT_SIZE);
     button->setTitleFontName(fontName);
     button->setTitleFontSize(fontSize);
     forStates(f, "background", [&](const Json& v, Control::State state) {
@@ -756,7 +762,7 @@ RefPtr<Node> Builder::makeEditBox(const Fields& f) {
     box->setText(f.string("text"));
     if (f.has("maxLength")) box->setMaxLength(f.integer("maxLength", -1));
     box->setFontName(f.string("fontName", "GillSans-Bold"));
-    box->setFontSize(f.number("fontSize", 18));
+    box->setFontSize(f.numberIn("fontSize", 18, 1, MAX_FONT_SIZE));
     Color4B color;
     if (f.color("fontColor", color)) box->setFontColor(color);
     if (f.color("placeholderColor", color)) box->setPlaceholderFontColor(color);
@@ -799,6 +805,7 @@ Node* LayoutReader::readNodeFromFile(const std::string& layoutName, Ref* owner) 
 }
 
 Node* LayoutReader::readNodeFromFile(const std::string& layoutName, const LayoutOwner& owner) {
+    StartupTrace::Scope timed("layouts");
     std::string fileName = layoutName;
     if (fileName.size() < 5 || fileName.compare(fileName.size() - 5, 5, ".json") != 0) {
         fileName += ".json";
@@ -827,33 +834,18 @@ Scene* LayoutReader::readSceneFromFile(const std::string& layoutName, const Layo
 
 Node* LayoutReader::readNodeFromText(const std::string& text, const std::string& sourceName,
                                      const LayoutOwner& owner) {
-    if (size_t deep = tooDeepAt(text); deep != std::string::npos) {
-        auto [line, column] = lineAndColumn(text, deep);
+    std::string error;
+    std::optional<Json> document = readJson<Json>(text, "layout \"" + sourceName + "\"", &error);
+    if (!document) {
         ++mErrorCount;
-        logError("layout \"%s\": nested more than %zu levels at line %zu, column %zu",
-                 sourceName.c_str(), MAX_NESTING, line, column);
-        return nullptr;
-    }
-    Json document;
-    try {
-        document = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        auto [line, column] = lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0);
-        ++mErrorCount;
-        logError("layout \"%s\": invalid JSON at line %zu, column %zu", sourceName.c_str(), line,
-                 column);
-        return nullptr;
-    } catch (const Json::exception& e) {
-        // Well-formed text the parser still refuses, such as a number too large for a double.
-        ++mErrorCount;
-        logError("layout \"%s\": invalid JSON: %s", sourceName.c_str(), e.what());
+        logError("%s", error.c_str());
         return nullptr;
     }
 
     Builder builder(sourceName, currentDesignSize(), owner, mErrorCount);
     RefPtr<Node> root;
     try {
-        root = builder.buildRoot(document);
+        root = builder.buildRoot(*document);
     } catch (const LayoutFault& fault) {
         ++mErrorCount;
         if (fault.field.empty()) {

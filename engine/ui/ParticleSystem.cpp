@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "engine/base/Log.h"
+#include "engine/base/Random.h"
 #include "engine/io/FileUtils.h"
 #include "engine/media/SpriteFrameCache.h"
 #include "engine/media/TextureCache.h"
@@ -16,15 +17,21 @@ namespace engine {
 namespace {
 constexpr float PI = 3.14159265358979f;
 
-// A uniform number in [-1, 1) from the seeded C generator.
+// A uniform number in [-1, 1) from the effects' own sequence.
 float randomMinus1To1() {
-    return static_cast<float>(static_cast<double>(lrand48()) / 2147483648.0 * 2.0 - 1.0);
+    return static_cast<float>(static_cast<double>(nextEffectRandom()) / 2147483648.0 * 2.0 - 1.0);
 }
 
-float num(const ValueMap& map, const char* key, float fallback = 0) {
-    const Value& v = valueAt(map, key);
-    return v.isNull() ? fallback : v.asFloat();
-}
+// What a particle file may ask for. The game's effects stay far inside these; past them a file
+// is damaged (a count of 2e9 would reserve hundreds of gigabytes).
+constexpr float MAX_PARTICLES = 10000;
+// Points: sizes, radii, positions, speeds and accelerations.
+constexpr float MAX_EXTENT = 100000;
+constexpr float MAX_DEGREES = 1e6f;
+constexpr float MAX_SECONDS = 3600;
+constexpr float MAX_EMISSION_RATE = 1e6f;
+// Colour components are 0 to 1 (start plus or minus variance is clamped there).
+constexpr float MAX_COLOUR = 10;
 
 BlendFactor blendFactorFromGl(int gl, BlendFactor fallback) {
     switch (gl) {
@@ -53,11 +60,6 @@ BlendFactor blendFactorFromGl(int gl, BlendFactor fallback) {
     }
 }
 
-Color4F colorOf(const ValueMap& map, const std::string& prefix) {
-    return Color4F(num(map, (prefix + "Red").c_str()), num(map, (prefix + "Green").c_str()),
-                   num(map, (prefix + "Blue").c_str()), num(map, (prefix + "Alpha").c_str()));
-}
-
 // A frame of a loaded sprite sheet named like the texture file, with or without its extension.
 SpriteFrame* frameForTextureName(const std::string& name) {
     SpriteFrameCache* frames = SpriteFrameCache::getInstance();
@@ -81,66 +83,127 @@ bool ParticleSystem::initWithFile(const std::string& plist) {
         logError("particle \"%s\": file not found", plist.c_str());
         return false;
     }
-    // Effects are created on every erase: read each particle file once.
-    static std::unordered_map<std::string, ValueMap> sParsed;
-    auto it = sParsed.find(path);
-    if (it == sParsed.end()) {
+    // Effects are created on every erase: read and describe each particle file once. A file that
+    // cannot be read is tried again next time (and logged again).
+    thread_local std::unordered_map<std::string, Description> tDescribed;
+    auto it = tDescribed.find(path);
+    if (it == tDescribed.end()) {
         ValueMap dictionary = FileUtils::getInstance()->getValueMapFromFile(path);
         if (dictionary.empty()) return false;  // FileUtils logged why
-        it = sParsed.emplace(path, std::move(dictionary)).first;
+        Description description;
+        if (!describe(dictionary, path, description)) return false;
+        it = tDescribed.emplace(path, std::move(description)).first;
     }
-    return initWithDictionary(it->second, path);
+    return initWithDescription(it->second, path);
 }
 
 bool ParticleSystem::initWithDictionary(const ValueMap& d, const std::string& source) {
-    if (!Node::init()) return false;
-    setAnchorPoint(Vec2(0.5f, 0.5f));
-    mTotalParticles = static_cast<unsigned>(std::max(0.f, num(d, "maxParticles")));
-    if (mTotalParticles == 0) {
-        logError("particle \"%s\": \"maxParticles\" missing or zero", source.c_str());
+    Description description;
+    return describe(d, source, description) && initWithDescription(description, source);
+}
+
+bool ParticleSystem::describe(const ValueMap& d, const std::string& source, Description& out) {
+    // A value outside its limit is an error of the file: logged with the file and the key, and
+    // the default used instead; only a bad particle count refuses the file.
+    auto number = [&](const char* key, float fallback, float lo, float hi) {
+        const Value& v = valueAt(d, key);
+        if (v.isNull()) return fallback;
+        const double x = v.asDouble();
+        if (std::isfinite(x) && x >= lo && x <= hi) return static_cast<float>(x);
+        logError("particle \"%s\": \"%s\" is %g, outside %g to %g; using %g", source.c_str(), key,
+                 x, static_cast<double>(lo), static_cast<double>(hi),
+                 static_cast<double>(fallback));
+        return fallback;
+    };
+    auto extent = [&](const char* key) { return number(key, 0, -MAX_EXTENT, MAX_EXTENT); };
+    auto degrees = [&](const char* key) { return number(key, 0, -MAX_DEGREES, MAX_DEGREES); };
+    auto colour = [&](const std::string& prefix) {
+        auto part = [&](const char* name) {
+            return number((prefix + name).c_str(), 0, -MAX_COLOUR, MAX_COLOUR);
+        };
+        return Color4F(part("Red"), part("Green"), part("Blue"), part("Alpha"));
+    };
+    auto blend = [&](const char* key, int fallbackGl, BlendFactor fallback) {
+        const int gl = static_cast<int>(number(key, static_cast<float>(fallbackGl), 0, 0xffff));
+        BlendFactor factor = blendFactorFromGl(gl, fallback);
+        if (factor == fallback && gl != fallbackGl) {
+            logError("particle \"%s\": \"%s\" %d is no blend factor; using the default",
+                     source.c_str(), key, gl);
+        }
+        return factor;
+    };
+
+    const Value& count = valueAt(d, "maxParticles");
+    const double total = count.isNull() ? 0 : count.asDouble();
+    if (!(total >= 1 && total <= MAX_PARTICLES)) {
+        if (total == 0) {
+            logError("particle \"%s\": \"maxParticles\" missing or zero", source.c_str());
+        } else {
+            logError("particle \"%s\": \"maxParticles\" is %g, outside 1 to %g", source.c_str(),
+                     total, static_cast<double>(MAX_PARTICLES));
+        }
         return false;
     }
-    mParticles.reserve(mTotalParticles);
-    mAngle = num(d, "angle");
-    mAngleVar = num(d, "angleVariance");
-    mDuration = num(d, "duration", DURATION_INFINITY);
-    mBlendFunc.src = blendFactorFromGl(static_cast<int>(num(d, "blendFuncSource", 0x302)),
-                                       BlendFactor::SRC_ALPHA);
-    mBlendFunc.dst = blendFactorFromGl(static_cast<int>(num(d, "blendFuncDestination", 0x303)),
-                                       BlendFactor::ONE_MINUS_SRC_ALPHA);
-    mStartColor = colorOf(d, "startColor");
-    mStartColorVar = colorOf(d, "startColorVariance");
-    mEndColor = colorOf(d, "finishColor");
-    mEndColorVar = colorOf(d, "finishColorVariance");
-    mStartSize = num(d, "startParticleSize");
-    mStartSizeVar = num(d, "startParticleSizeVariance");
-    mEndSize = num(d, "finishParticleSize");
-    mEndSizeVar = num(d, "finishParticleSizeVariance");
-    mPosVar = Vec2(num(d, "sourcePositionVariancex"), num(d, "sourcePositionVariancey"));
-    mStartSpin = num(d, "rotationStart");
-    mStartSpinVar = num(d, "rotationStartVariance");
-    mEndSpin = num(d, "rotationEnd");
-    mEndSpinVar = num(d, "rotationEndVariance");
-    mMode = static_cast<int>(num(d, "emitterType")) == 1 ? Mode::RADIUS : Mode::GRAVITY;
-    mGravity = Vec2(num(d, "gravityx"), num(d, "gravityy"));
-    mSpeed = num(d, "speed");
-    mSpeedVar = num(d, "speedVariance");
-    mRadialAccel = num(d, "radialAcceleration");
-    mRadialAccelVar = num(d, "radialAccelVariance");
-    mTangentialAccel = num(d, "tangentialAcceleration");
-    mTangentialAccelVar = num(d, "tangentialAccelVariance");
-    mStartRadius = num(d, "maxRadius");
-    mStartRadiusVar = num(d, "maxRadiusVariance");
-    mEndRadius = num(d, "minRadius");
-    mEndRadiusVar = num(d, "minRadiusVariance");
-    mRotatePerSecond = num(d, "rotatePerSecond");
-    mRotatePerSecondVar = num(d, "rotatePerSecondVariance");
-    mLife = num(d, "particleLifespan");
-    mLifeVar = num(d, "particleLifespanVariance");
-    float rate = num(d, "emissionRate");
-    mEmissionRate = rate > 0 ? rate : (mLife > 0 ? static_cast<float>(mTotalParticles) / mLife : 0);
+    out.totalParticles = static_cast<unsigned>(total);
+    out.angle = degrees("angle");
+    out.angleVar = degrees("angleVariance");
+    out.duration = number("duration", DURATION_INFINITY, DURATION_INFINITY, MAX_SECONDS);
+    out.blendFunc.src = blend("blendFuncSource", 0x302, BlendFactor::SRC_ALPHA);
+    out.blendFunc.dst = blend("blendFuncDestination", 0x303, BlendFactor::ONE_MINUS_SRC_ALPHA);
+    out.startColor = colour("startColor");
+    out.startColorVar = colour("startColorVariance");
+    out.endColor = colour("finishColor");
+    out.endColorVar = colour("finishColorVariance");
+    out.startSize = extent("startParticleSize");
+    out.startSizeVar = extent("startParticleSizeVariance");
+    out.endSize = extent("finishParticleSize");
+    out.endSizeVar = extent("finishParticleSizeVariance");
+    out.posVar = Vec2(extent("sourcePositionVariancex"), extent("sourcePositionVariancey"));
+    out.startSpin = degrees("rotationStart");
+    out.startSpinVar = degrees("rotationStartVariance");
+    out.endSpin = degrees("rotationEnd");
+    out.endSpinVar = degrees("rotationEndVariance");
+    out.mode = number("emitterType", 0, 0, 1) == 1 ? Mode::RADIUS : Mode::GRAVITY;
+    out.gravity = Vec2(extent("gravityx"), extent("gravityy"));
+    out.speed = extent("speed");
+    out.speedVar = extent("speedVariance");
+    out.radialAccel = extent("radialAcceleration");
+    out.radialAccelVar = extent("radialAccelVariance");
+    out.tangentialAccel = extent("tangentialAcceleration");
+    out.tangentialAccelVar = extent("tangentialAccelVariance");
+    out.startRadius = extent("maxRadius");
+    out.startRadiusVar = extent("maxRadiusVariance");
+    out.endRadius = extent("minRadius");
+    out.endRadiusVar = extent("minRadiusVariance");
+    out.rotatePerSecond = degrees("rotatePerSecond");
+    out.rotatePerSecondVar = degrees("rotatePerSecondVariance");
+    out.life = number("particleLifespan", 0, 0, MAX_SECONDS);
+    out.lifeVar = number("particleLifespanVariance", 0, -MAX_SECONDS, MAX_SECONDS);
+    const float rate = number("emissionRate", 0, 0, MAX_EMISSION_RATE);
+    out.emissionRate =
+        rate > 0 ? rate : (out.life > 0 ? static_cast<float>(out.totalParticles) / out.life : 0);
+    out.textureName = valueAt(d, "textureFileName").asString();
+    out.hasImageData = !valueAt(d, "textureImageData").asString().empty();
+    return true;
+}
 
-    std::string textureName = valueAt(d, "textureFileName").asString();
+bool ParticleSystem::initWithDescription(const Description& description,
+                                         const std::string& source) {
+    if (!Node::init()) return false;
+    if (description.totalParticles == 0) {
+        logError("particle \"%s\": no particles to give", source.c_str());
+        return false;
+    }
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+    mDesc = description;
+    mTotalParticles = description.totalParticles;
+    mParticles.reserve(mTotalParticles);
+    mDuration = description.duration;
+    mEmissionRate = description.emissionRate;
+    mBlendFunc = description.blendFunc;
+    mMode = description.mode;
+
+    const std::string& textureName = description.textureName;
     SpriteFrame* frame = textureName.empty() ? nullptr : frameForTextureName(textureName);
     if (frame && frame->getTexture()) {
         setTextureWithFrame(frame);
@@ -157,7 +220,7 @@ bool ParticleSystem::initWithDictionary(const ValueMap& d, const std::string& so
                      source.c_str(), textureName.c_str());
         }
     }
-    if (!mTexture && !valueAt(d, "textureImageData").asString().empty()) {
+    if (!mTexture && description.hasImageData) {
         logInfo("particle \"%s\": embedded texture data is not supported, ignored", source.c_str());
     }
     // Our textures keep straight alpha: the premultiplied default would darken edges.
@@ -204,54 +267,55 @@ Vec2 ParticleSystem::emitterOrigin() const {
 }
 
 void ParticleSystem::initParticle(Particle& p) {
-    p.timeToLive = std::max(0.f, mLife + mLifeVar * randomMinus1To1());
+    p.timeToLive = std::max(0.f, mDesc.life + mDesc.lifeVar * randomMinus1To1());
     float ttl = p.timeToLive;
     auto perSecond = [ttl](float delta) { return ttl > 0 ? delta / ttl : 0.f; };
 
-    p.pos = Vec2(mPosVar.x * randomMinus1To1(), mPosVar.y * randomMinus1To1());
+    p.pos = Vec2(mDesc.posVar.x * randomMinus1To1(), mDesc.posVar.y * randomMinus1To1());
 
-    Color4F start(clamp01(mStartColor.r + mStartColorVar.r * randomMinus1To1()),
-                  clamp01(mStartColor.g + mStartColorVar.g * randomMinus1To1()),
-                  clamp01(mStartColor.b + mStartColorVar.b * randomMinus1To1()),
-                  clamp01(mStartColor.a + mStartColorVar.a * randomMinus1To1()));
-    Color4F end(clamp01(mEndColor.r + mEndColorVar.r * randomMinus1To1()),
-                clamp01(mEndColor.g + mEndColorVar.g * randomMinus1To1()),
-                clamp01(mEndColor.b + mEndColorVar.b * randomMinus1To1()),
-                clamp01(mEndColor.a + mEndColorVar.a * randomMinus1To1()));
+    Color4F start(clamp01(mDesc.startColor.r + mDesc.startColorVar.r * randomMinus1To1()),
+                  clamp01(mDesc.startColor.g + mDesc.startColorVar.g * randomMinus1To1()),
+                  clamp01(mDesc.startColor.b + mDesc.startColorVar.b * randomMinus1To1()),
+                  clamp01(mDesc.startColor.a + mDesc.startColorVar.a * randomMinus1To1()));
+    Color4F end(clamp01(mDesc.endColor.r + mDesc.endColorVar.r * randomMinus1To1()),
+                clamp01(mDesc.endColor.g + mDesc.endColorVar.g * randomMinus1To1()),
+                clamp01(mDesc.endColor.b + mDesc.endColorVar.b * randomMinus1To1()),
+                clamp01(mDesc.endColor.a + mDesc.endColorVar.a * randomMinus1To1()));
     p.color = start;
     p.deltaColor = Color4F(perSecond(end.r - start.r), perSecond(end.g - start.g),
                            perSecond(end.b - start.b), perSecond(end.a - start.a));
 
-    float startSize = std::max(0.f, mStartSize + mStartSizeVar * randomMinus1To1());
+    float startSize = std::max(0.f, mDesc.startSize + mDesc.startSizeVar * randomMinus1To1());
     p.size = startSize;
-    if (mEndSize == START_SIZE_EQUAL_TO_END_SIZE) {
+    if (mDesc.endSize == START_SIZE_EQUAL_TO_END_SIZE) {
         p.deltaSize = 0;
     } else {
-        float endSize = std::max(0.f, mEndSize + mEndSizeVar * randomMinus1To1());
+        float endSize = std::max(0.f, mDesc.endSize + mDesc.endSizeVar * randomMinus1To1());
         p.deltaSize = perSecond(endSize - startSize);
     }
 
-    float startSpin = mStartSpin + mStartSpinVar * randomMinus1To1();
-    float endSpin = mEndSpin + mEndSpinVar * randomMinus1To1();
+    float startSpin = mDesc.startSpin + mDesc.startSpinVar * randomMinus1To1();
+    float endSpin = mDesc.endSpin + mDesc.endSpinVar * randomMinus1To1();
     p.rotation = startSpin;
     p.deltaRotation = perSecond(endSpin - startSpin);
 
     p.startPos = emitterOrigin();
-    float angle = (mAngle + mAngleVar * randomMinus1To1()) * PI / 180;
+    float angle = (mDesc.angle + mDesc.angleVar * randomMinus1To1()) * PI / 180;
     if (mMode == Mode::GRAVITY) {
-        float speed = mSpeed + mSpeedVar * randomMinus1To1();
+        float speed = mDesc.speed + mDesc.speedVar * randomMinus1To1();
         p.dir = Vec2(std::cos(angle), std::sin(angle)) * speed;
-        p.radialAccel = mRadialAccel + mRadialAccelVar * randomMinus1To1();
-        p.tangentialAccel = mTangentialAccel + mTangentialAccelVar * randomMinus1To1();
+        p.radialAccel = mDesc.radialAccel + mDesc.radialAccelVar * randomMinus1To1();
+        p.tangentialAccel = mDesc.tangentialAccel + mDesc.tangentialAccelVar * randomMinus1To1();
     } else {
-        float startRadius = mStartRadius + mStartRadiusVar * randomMinus1To1();
-        float endRadius = mEndRadius + mEndRadiusVar * randomMinus1To1();
+        float startRadius = mDesc.startRadius + mDesc.startRadiusVar * randomMinus1To1();
+        float endRadius = mDesc.endRadius + mDesc.endRadiusVar * randomMinus1To1();
         p.radius = startRadius;
-        p.deltaRadius =
-            mEndRadius == START_SIZE_EQUAL_TO_END_SIZE ? 0 : perSecond(endRadius - startRadius);
+        p.deltaRadius = mDesc.endRadius == START_SIZE_EQUAL_TO_END_SIZE
+                            ? 0
+                            : perSecond(endRadius - startRadius);
         p.angle = angle;
         p.degreesPerSecond =
-            (mRotatePerSecond + mRotatePerSecondVar * randomMinus1To1()) * PI / 180;
+            (mDesc.rotatePerSecond + mDesc.rotatePerSecondVar * randomMinus1To1()) * PI / 180;
     }
 }
 
@@ -286,7 +350,7 @@ void ParticleSystem::update(float dt) {
             float length = p.pos.length();
             if (length > 0) radial = p.pos / length;
             Vec2 tangential(-radial.y, radial.x);
-            Vec2 accel = radial * p.radialAccel + tangential * p.tangentialAccel + mGravity;
+            Vec2 accel = radial * p.radialAccel + tangential * p.tangentialAccel + mDesc.gravity;
             p.dir += accel * dt;
             p.pos += p.dir * dt;
         } else {

@@ -1,6 +1,7 @@
 // A particle emitter configured from a particle property list (the common emitter keys): gravity
-// or radius mode, colours, sizes, spin and life with their variances. Randomness is lrand48, so a
-// seeded run is reproducible. Drawing is left to ParticleSystemQuad.
+// or radius mode, colours, sizes, spin and life with their variances. Randomness is
+// the effects' own sequence (engine::nextEffectRandom), so a seeded run is reproducible and the
+// game's numbers do not depend on what is drawn. Drawing is left to ParticleSystemQuad.
 #pragma once
 
 #include <string>
@@ -41,12 +42,43 @@ class ParticleSystem : public Node {
         float angle = 0, degreesPerSecond = 0, radius = 0, deltaRadius = 0;
     };
 
+    // An emitter as its particle file gives it, in plain numbers: read once per file, then every
+    // system of that file starts from it without looking at the file again.
+    struct Description {
+        unsigned totalParticles = 0;
+        float duration = DURATION_INFINITY;
+        float emissionRate = 0;
+        BlendFunc blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+        Mode mode = Mode::GRAVITY;
+        float angle = 0, angleVar = 0;
+        float life = 0, lifeVar = 0;
+        Vec2 posVar;
+        Color4F startColor, startColorVar, endColor, endColorVar;
+        float startSize = 0, startSizeVar = 0, endSize = 0, endSizeVar = 0;
+        float startSpin = 0, startSpinVar = 0, endSpin = 0, endSpinVar = 0;
+        // Gravity mode.
+        Vec2 gravity;
+        float speed = 0, speedVar = 0;
+        float radialAccel = 0, radialAccelVar = 0, tangentialAccel = 0, tangentialAccelVar = 0;
+        // Radius mode.
+        float startRadius = 0, startRadiusVar = 0, endRadius = 0, endRadiusVar = 0;
+        float rotatePerSecond = 0, rotatePerSecondVar = 0;
+        // The texture's name as the file gives it, and whether the file embeds image data.
+        std::string textureName;
+        bool hasImageData = false;
+    };
+
     ParticleSystem();
     ~ParticleSystem() override;
 
-    // Reads the emitter from a parsed property list; `source` names it in messages and locates
-    // its texture. False (logged) when the dictionary has no particles to give.
+    // Reads an emitter from a parsed property list; `source` names it in messages. False
+    // (logged) when the dictionary has no particles to give.
+    static bool describe(const ValueMap& dictionary, const std::string& source, Description& out);
+    // Starts from a description; `source` (the file) names it in messages and locates its
+    // texture.
+    bool initWithDescription(const Description& description, const std::string& source);
     bool initWithDictionary(const ValueMap& dictionary, const std::string& source);
+    // Each file is read and described once per thread.
     bool initWithFile(const std::string& plist);
 
     // Emission runs from the moment the system enters the stage.
@@ -109,19 +141,8 @@ class ParticleSystem : public Node {
     unsigned mTotalParticles = 0;
     float mEmissionRate = 0;
 
-    float mAngle = 0, mAngleVar = 0;
-    float mLife = 0, mLifeVar = 0;
-    Vec2 mPosVar;
-    Color4F mStartColor, mStartColorVar, mEndColor, mEndColorVar;
-    float mStartSize = 0, mStartSizeVar = 0, mEndSize = 0, mEndSizeVar = 0;
-    float mStartSpin = 0, mStartSpinVar = 0, mEndSpin = 0, mEndSpinVar = 0;
-    // Gravity mode.
-    Vec2 mGravity;
-    float mSpeed = 0, mSpeedVar = 0;
-    float mRadialAccel = 0, mRadialAccelVar = 0, mTangentialAccel = 0, mTangentialAccelVar = 0;
-    // Radius mode.
-    float mStartRadius = 0, mStartRadiusVar = 0, mEndRadius = 0, mEndRadiusVar = 0;
-    float mRotatePerSecond = 0, mRotatePerSecondVar = 0;
+    // The emitter's parameters (duration, count, rate, blend and mode live in their members).
+    Description mDesc;
 };
 
 }  // namespace engine

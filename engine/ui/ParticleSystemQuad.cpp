@@ -50,8 +50,9 @@ void ParticleSystemQuad::draw(Renderer& renderer, const AffineTransform& transfo
         // Clockwise turn about the particle's centre, then the move to it.
         AffineTransform local{c, -s, s, c, centre.x, centre.y};
         float half = p.size / 2;
+        // NaN reads as 0 (std::clamp would pass it on to an undefined cast).
         auto byte = [](float v) {
-            return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255 + 0.5f);
+            return static_cast<uint8_t>((v > 0 ? (v < 1 ? v : 1.f) : 0.f) * 255 + 0.5f);
         };
         Color4B color(byte(p.color.r), byte(p.color.g), byte(p.color.b),
                       byte(p.color.a * getDisplayedOpacity() / 255.f));

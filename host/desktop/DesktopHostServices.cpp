@@ -128,8 +128,26 @@ const std::vector<Entry>& entries() {
         {{OS, "onStartedApp", "()V"}, logged("")},
         {{OS, "log", "(Ljava/lang/String;)V"}, nullptr},  // the line itself, below
         {{OS, "sendLocalNotification", "(FILjava/lang/String;)V"},
-         logged("no notifications on the desktop")},
-        {{OS, "cancelAllLocalNotification", "(II)V"}, logged("")},
+         [](const JniArgs& args, const char*& note) {
+             const float* seconds = args.size() > 0 ? std::get_if<float>(&args[0]) : nullptr;
+             const int* id = args.size() > 1 ? std::get_if<int>(&args[1]) : nullptr;
+             if (seconds == nullptr || id == nullptr) {
+                 note = "bad arguments: not planned";
+                 return JniValue();
+             }
+             DesktopHostServices::scheduleNotification(*seconds, *id, stringArg(args, 2));
+             note = "kept in the desktop's notification list";
+             return JniValue();
+         }},
+        {{OS, "cancelAllLocalNotification", "(II)V"},
+         [](const JniArgs& args, const char*& note) {
+             const int* first = args.size() > 0 ? std::get_if<int>(&args[0]) : nullptr;
+             const int* last = args.size() > 1 ? std::get_if<int>(&args[1]) : nullptr;
+             if (first != nullptr && last != nullptr)
+                 DesktopHostServices::cancelNotifications(*first, *last);
+             note = "";
+             return JniValue();
+         }},
         {{OS, "getAndroidOSVersion", "()I"},
          answer(JniValue(DesktopHostServices::DESKTOP_API_LEVEL), "")},
         {{HELPERS, "savePreference", "(Ljava/lang/String;Ljava/lang/String;)V"},

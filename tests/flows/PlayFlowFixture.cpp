@@ -1,102 +1,29 @@
 // The play-screen flow fixture.
 #include "tests/flows/PlayFlowFixture.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <set>
-
-#include "Classes/play/PlayScenePictures.h"
 #include "Classes/puzzle/rules/BoardText.h"
 #include "Classes/puzzle/rules/PieceGroups.h"
-#include "Classes/shell/GameOptions.h"
-#include "Classes/shell/MyHelpers.h"
-#include "engine/base/Log.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/KeyValueStore.h"
-#include "engine/media/AudioEngine.h"
 #include "engine/media/SpriteFrameCache.h"
-#include "engine/media/TextureCache.h"
-#include "engine/render/Texture2D.h"
 #include "engine/scene/Scene.h"
-
-namespace fs = std::filesystem;
 
 namespace flowtest {
 
-namespace {
-
-std::string sourceDir() {
-    const char* root = std::getenv("DP_SOURCE_DIR");
-    return root ? root : ".";
-}
-
-std::string resourceRoot() {
-#ifdef DP_BUILD_RESOURCES
-    if (fs::exists(fs::path(DP_BUILD_RESOURCES) / "Published-iOS" / "PlayDropPiece.json")) {
-        return DP_BUILD_RESOURCES;
-    }
-#endif
-    return sourceDir() + "/resources";
-}
-
-}  // namespace
-
 void PlayFlowTest::setUpWithDesign(float height) {
-    engine::Clock::setCurrent(&clock);
-    srand48(FLOW_SEED);
-    director()->reset();
-    director()->setDesignResolutionSize(320, height, engine::ResolutionPolicy::SHOW_ALL);
-    MyHelpers::cancelPopupLayer();
-    mPreviousSink = engine::setLogSink([this](engine::LogLevel level, const std::string& text) {
-        if (level == engine::LogLevel::ERROR) mErrors.push_back(text);
-    });
-
-    auto* files = engine::FileUtils::getInstance();
-    files->setResourceRoot(resourceRoot());
-    files->setSearchPaths({"Published-iOS"});
-    files->setSearchResolutionsOrder({"resources-iphone"});
-    writableDir = fs::temp_directory_path() /
-                  ("flow_tests_" + std::to_string(getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(writableDir);
-    fs::create_directories(writableDir);
-    files->setWritablePath(writableDir.string() + "/");
-    ASSERT_TRUE(
-        engine::KeyValueStore::getInstance()->open((writableDir / "store.sqlite").string()));
-    GameOptions::getInstance()->load();
-
-    auto audio = std::make_unique<engine::RecordingAudioEngine>();
-    mAudio = audio.get();
-    engine::AudioEngine::setInstance(std::move(audio));
-
-    registerBlankFrames();
-    PlayScene::gameId = 0;
-    PlayScene::gameIndex = -1;
-    PlayScene::stageIndex = -1;
-}
-
-void PlayFlowTest::TearDown() {
-    MyHelpers::cancelPopupLayer();
-    director()->reset();
-    engine::AutoreleasePool::getInstance().clear();
-    mBlankFrames.clear();
-    engine::SpriteFrameCache::destroyInstance();
-    engine::TextureCache::destroyInstance();
-    engine::AudioEngine::setInstance(nullptr);
-    engine::KeyValueStore::getInstance()->close();
-    engine::setLogSink(mPreviousSink);
-    engine::Clock::setCurrent(nullptr);
-    fs::remove_all(writableDir);
-}
-
-void PlayFlowTest::registerBlankFrames() {
+    HeadlessGame::Config config = HeadlessGame::playConfig(height, "flow_tests");
+    config.seed = FLOW_SEED;
+    mGame = std::make_unique<HeadlessGame>(config);
+    ASSERT_TRUE(engine::KeyValueStore::getInstance()->isOpen());
     ASSERT_FALSE(engine::FileUtils::getInstance()
                      ->fullPathForFilename(std::string(PlayScene::LAYOUT_NAME) + ".json")
                      .empty())
         << "the play layout is missing";
-    PlayScenePictures::loadFrames(mBlankFrames);
+}
+
+void PlayFlowTest::TearDown() {
+    mGame.reset();
 }
 
 PlayScene* PlayFlowTest::openPlay(int gameIndex, int stageIndex) {
@@ -135,7 +62,8 @@ bool PlayFlowTest::waitUntilIdle(float limit) {
         [] {
             DropPiece::GameLogic* rules = logic();
             return !rules || !rules->isPlaying ||
-                   (!rules->isShooting && !rules->isBusy && rules->shootPiece != nullptr);
+                   (!rules->isShotFlying() && !rules->isBoardBusy() &&
+                    rules->getShootPiece() != nullptr);
         },
         limit);
 }
@@ -227,7 +155,7 @@ bool PlayFlowTest::telopShows(const std::string& name) {
 
 int PlayFlowTest::bestColumn() {
     DropPiece::GameLogic* rules = logic();
-    if (!rules || !rules->shootPiece) return -1;
+    if (!rules || !rules->getShootPiece()) return -1;
     const DropPiece::Rules::Board board = rules->getBoardData();
     int best = -1, bestSize = 0, lowest = -1, lowestRow = 0;
     for (int col = 0; col < board.columns(); ++col) {
@@ -244,7 +172,7 @@ int PlayFlowTest::bestColumn() {
             lowest = col;
         }
         DropPiece::Rules::Board next = board;
-        next.set(top, col, rules->shootPiece->type);
+        next.set(top, col, rules->getShootPiece()->type);
         int size = static_cast<int>(DropPiece::Rules::getSamePieceList(next, {top, col}).size());
         if (size >= DropPiece::Rules::MIN_ERASE_GROUP && size > bestSize) {
             best = col;

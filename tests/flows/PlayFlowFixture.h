@@ -6,19 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Classes/headless/HeadlessGame.h"
 #include "Classes/play/PlayScene.h"
 #include "Classes/puzzle/GameLogic.h"
-#include "engine/base/Clock.h"
-#include "engine/base/Log.h"
-#include "engine/base/RefPtr.h"
 #include "engine/core/Director.h"
 #include "engine/media/RecordingAudioEngine.h"
-#include "engine/scene/SpriteFrame.h"
 
 namespace flowtest {
 
@@ -74,20 +71,14 @@ class PlayFlowTest : public ::testing::Test {
     // Writes a saved-game file as the play screen would.
     void writeSaveGame(const engine::ValueMap& map) const;
 
-    std::vector<std::string> effectsPlayed() const { return mAudio->getPlayedEffects(); }
-    const std::vector<std::string>& errors() const { return mErrors; }
-    void clearErrors() { mErrors.clear(); }
-
-    engine::ManualClock clock;
-    std::filesystem::path writableDir;
+    std::vector<std::string> effectsPlayed() const {
+        return mGame->engine().audio()->getPlayedEffects();
+    }
+    const std::vector<std::string>& errors() const { return mGame->errors(); }
+    void clearErrors() { mGame->clearErrors(); }
 
   private:
-    void registerBlankFrames();
-
-    engine::RecordingAudioEngine* mAudio = nullptr;
-    std::vector<engine::RefPtr<engine::SpriteFrame>> mBlankFrames;
-    std::vector<std::string> mErrors;
-    engine::LogSink mPreviousSink;
+    std::unique_ptr<HeadlessGame> mGame;
 };
 
 // The same flows on the 320 x 480 design.

@@ -50,11 +50,11 @@ TEST_F(PlayFlowTest, TheTutorialIsPlayedToCompleteWithItsThreeMessages) {
 
     PlayScene* tutorial = play();
     for (int shot = 0; shot < 80 && logic()->isPlaying; ++shot) {
-        int erasesBefore = logic()->allEraseCount;
+        int erasesBefore = logic()->getAllEraseCount();
         shootColumn(bestColumn());
         advance(0.6f);
         note();
-        if (shown.size() < 3 && logic()->allEraseCount == erasesBefore) {
+        if (shown.size() < 3 && logic()->getAllEraseCount() == erasesBefore) {
             EXPECT_FALSE(tutorialText().empty()) << "a shot without erase keeps the message";
         }
     }
@@ -129,7 +129,7 @@ TEST_F(PlayFlowTest, AChainEraseIsScoredWithTheChainUnit) {
     advance(1.0f);
     // Stage 101: a shot erase of 3 is 100 x (3 - 2); a chain of 3 is 100 x (3 - 1).
     EXPECT_EQ(logic()->scorePoint, 100 + 200) << board();
-    EXPECT_EQ(logic()->allEraseCount, 6);
+    EXPECT_EQ(logic()->getAllEraseCount(), 6);
 }
 
 struct SpecialCase {
@@ -154,16 +154,16 @@ TEST_F(PlayFlowTest, EverySpecialFiresByLandingAndByBeingLandedOn) {
         openRestored(savedGame(0, 0, CHECKER_ROWS, c.type, 1, 2));
         ASSERT_TRUE(waitUntilPlaying());
         tapColumn(3);
-        ASSERT_TRUE(advanceUntil([] { return !logic()->isShooting; }, 2.0f));
-        EXPECT_EQ(logic()->allEraseCount, c.byLanding) << board();
+        ASSERT_TRUE(advanceUntil([] { return !logic()->isShotFlying(); }, 2.0f));
+        EXPECT_EQ(logic()->getAllEraseCount(), c.byLanding) << board();
 
         std::vector<std::string> rows = CHECKER_ROWS;
         rows[7][3] = DropPiece::Rules::boardCharOf({c.type, 0});
         openRestored(savedGame(0, 0, rows, 0, 1, 2));
         ASSERT_TRUE(waitUntilPlaying());
         tapColumn(3);
-        ASSERT_TRUE(advanceUntil([] { return !logic()->isShooting; }, 2.0f));
-        EXPECT_EQ(logic()->allEraseCount, c.landedOn) << board();
+        ASSERT_TRUE(advanceUntil([] { return !logic()->isShotFlying(); }, 2.0f));
+        EXPECT_EQ(logic()->getAllEraseCount(), c.landedOn) << board();
         if (c.type == -10) {
             advance(1.0f);
             EXPECT_NE(board().substr(9 * 8, 9 * 3), std::string("10101010\n01010101\n10101010\n"))
@@ -178,7 +178,7 @@ TEST_F(PlayFlowTest, SleepingMembersOfAGroupWakeInsteadOfVanishing) {
     ASSERT_TRUE(waitUntilPlaying());
     shootColumn(1);
     advance(1.0f);
-    EXPECT_EQ(logic()->allEraseCount, 3);
+    EXPECT_EQ(logic()->getAllEraseCount(), 3);
     EXPECT_EQ(logic()->scorePoint, 100) << "the score counts the three erased";
     Piece* left = logic()->getBoardPiece(10, 0);
     Piece* right = logic()->getBoardPiece(10, 2);
@@ -194,9 +194,9 @@ TEST_F(PlayFlowTest, TheBombGaugeTurnsTheShooterIntoABomb) {
         savedGame(0, 0, well({"00.1...."}), 0, 1, 2, {{"feverEraseCount", engine::Value(43)}}));
     ASSERT_TRUE(waitUntilPlaying());
     shootColumn(2);
-    EXPECT_EQ(logic()->feverEraseCount, 0) << "the surplus is lost";
-    ASSERT_NE(logic()->shootPiece, nullptr);
-    EXPECT_EQ(logic()->shootPiece->type, -6);
+    EXPECT_EQ(logic()->getFeverEraseCount(), 0) << "the surplus is lost";
+    ASSERT_NE(logic()->getShootPiece(), nullptr);
+    EXPECT_EQ(logic()->getShootPiece()->type, -6);
 }
 
 TEST_F(PlayFlowTest, ChainAndPointAwardsQueueTheirSpecials) {
@@ -217,10 +217,10 @@ TEST_F(PlayFlowTest, ChainAndPointAwardsQueueTheirSpecials) {
         ASSERT_TRUE(waitUntilPlaying());
         shootColumn(2);
         // The special waits in the queue or has already been drawn as the next piece.
-        bool queued =
-            !logic()->nextShootTypes.empty() && logic()->nextShootTypes.front() == c.special;
-        bool drawn =
-            logic()->mNextShootPiece->type == c.special || logic()->shootPiece->type == c.special;
+        bool queued = !logic()->getNextShootTypes().empty() &&
+                      logic()->getNextShootTypes().front() == c.special;
+        bool drawn = logic()->getNextShootPiece()->type == c.special ||
+                     logic()->getShootPiece()->type == c.special;
         EXPECT_TRUE(queued || drawn);
     }
 }
@@ -232,9 +232,9 @@ TEST_F(PlayFlowTest, Button1SwapsTheShooterAndTheWaitingPiece) {
     ASSERT_NE(button, nullptr);
     tapAt(button->getParent()->convertToWorldSpace(button->getPosition()));
     advance(0.5f);
-    EXPECT_EQ(logic()->shootPiece->type, 1);
-    EXPECT_EQ(logic()->mNextShootPiece->type, 0);
-    EXPECT_EQ(logic()->flyingPiece, nullptr) << "tapping the button shoots nothing";
+    EXPECT_EQ(logic()->getShootPiece()->type, 1);
+    EXPECT_EQ(logic()->getNextShootPiece()->type, 0);
+    EXPECT_EQ(logic()->getFlyingPiece(), nullptr) << "tapping the button shoots nothing";
 }
 
 TEST_F(PlayFlowTest, ADragOffTheWellsLeftEdgeShootsIntoColumnZero) {
@@ -245,7 +245,7 @@ TEST_F(PlayFlowTest, ADragOffTheWellsLeftEdgeShootsIntoColumnZero) {
     events()->touchDown(0, start);
     events()->touchMove(0, start + engine::Vec2(-60, 0));
     events()->touchMove(0, {-40, start.y});
-    EXPECT_EQ(logic()->mShootPieceCol, 0);
+    EXPECT_EQ(logic()->getShootPieceCol(), 0);
     events()->touchUp(0, {-40, start.y});
     ASSERT_TRUE(waitUntilIdle());
     ASSERT_NE(logic()->getBoardPiece(7, 0), nullptr) << board();
@@ -256,26 +256,26 @@ TEST_F(PlayFlowTest, TenSecondsOfPauseCostNeitherTimeNorARow) {
     openPlay(0, 0);
     ASSERT_TRUE(waitUntilPlaying());
     advance(2.0f);
-    int remain = logic()->remainSec;
+    int remain = logic()->getRemainSec();
     pressBack();
     advance(10.0f);
     pressBack();
     advance(0.2f);
-    EXPECT_EQ(logic()->remainSec, remain);
+    EXPECT_EQ(logic()->getRemainSec(), remain);
 
     openPlay(1, 0);  // endless 201: a row every 5 seconds
     ASSERT_TRUE(waitUntilPlaying());
-    int rows = logic()->addRows;
-    ASSERT_TRUE(advanceUntil([&] { return logic()->addRows > rows; }, 6.0f));
-    rows = logic()->addRows;  // the next row is due 5 seconds from now
+    int rows = logic()->getAddRows();
+    ASSERT_TRUE(advanceUntil([&] { return logic()->getAddRows() > rows; }, 6.0f));
+    rows = logic()->getAddRows();  // the next row is due 5 seconds from now
     advance(2.0f);
     pressBack();
     advance(10.0f);
     pressBack();
     advance(2.5f);
-    EXPECT_EQ(logic()->addRows, rows) << "no row was due yet";
+    EXPECT_EQ(logic()->getAddRows(), rows) << "no row was due yet";
     advance(1.0f);
-    EXPECT_EQ(logic()->addRows, rows + 1);
+    EXPECT_EQ(logic()->getAddRows(), rows + 1);
 }
 
 TEST_F(PlayFlowTest, ARestoredGameComesBackWithItsBoardCountersShooterAndTimedRow) {
@@ -292,17 +292,17 @@ TEST_F(PlayFlowTest, ARestoredGameComesBackWithItsBoardCountersShooterAndTimedRo
     std::string expected;
     for (const std::string& row : rows) expected += row + "\n";
     EXPECT_EQ(board(), expected);
-    EXPECT_EQ(logic()->allEraseCount, 17);
-    EXPECT_EQ(logic()->feverEraseCount, 9);
+    EXPECT_EQ(logic()->getAllEraseCount(), 17);
+    EXPECT_EQ(logic()->getFeverEraseCount(), 9);
     EXPECT_EQ(logic()->scorePoint, 700);
-    EXPECT_EQ(logic()->shootPiece->type, 1);
-    EXPECT_EQ(logic()->mNextShootPiece->type, 0);
+    EXPECT_EQ(logic()->getShootPiece()->type, 1);
+    EXPECT_EQ(logic()->getNextShootPiece()->type, 0);
 
     // 3 of the 5 seconds had passed: the next row comes about 2 seconds after play resumes.
     advance(1.7f);
-    EXPECT_EQ(logic()->addRows, 4);
+    EXPECT_EQ(logic()->getAddRows(), 4);
     advance(0.5f);
-    EXPECT_EQ(logic()->addRows, 5);
+    EXPECT_EQ(logic()->getAddRows(), 5);
 }
 
 }  // namespace

@@ -47,13 +47,13 @@ TEST_F(PlayFlowTest, AMoveFromTheOriginReachesTheRulesAsATouchDown) {
     ASSERT_TRUE(waitUntilPlaying());
     int pieces = logic()->getPlayAreaPieceCount();
     events()->touchDown(0, {0, 0});  // below the well: the item bar, no shot
-    EXPECT_EQ(logic()->flyingPiece, nullptr);
+    EXPECT_EQ(logic()->getFlyingPiece(), nullptr);
     events()->touchMove(0, cellPoint(5, 6));
-    EXPECT_NE(logic()->flyingPiece, nullptr) << "the move was a tap on column 6";
+    EXPECT_NE(logic()->getFlyingPiece(), nullptr) << "the move was a tap on column 6";
     EXPECT_EQ(play()->getTouchPoint(), cellPoint(5, 6));
     events()->touchUp(0, cellPoint(5, 6));
     ASSERT_TRUE(waitUntilIdle());
-    EXPECT_GE(logic()->getPlayAreaPieceCount() + logic()->allEraseCount, pieces + 1);
+    EXPECT_GE(logic()->getPlayAreaPieceCount() + logic()->getAllEraseCount(), pieces + 1);
 }
 
 TEST_F(PlayFlowTest, PauseButtonAndBackKeyOpenAndCloseThePause) {
@@ -85,7 +85,7 @@ TEST_F(PlayFlowTest, ReenteringWithThePauseOpenKeepsTheGameFrozen) {
     ASSERT_TRUE(waitUntilPlaying());
     pressBack();
     ASSERT_TRUE(scene->isPaused());
-    int remain = logic()->remainSec;
+    int remain = logic()->getRemainSec();
 
     director()->pushScene(engine::Scene::create());  // a screen opened from the pause layer
     advance(0.5f);
@@ -94,24 +94,24 @@ TEST_F(PlayFlowTest, ReenteringWithThePauseOpenKeepsTheGameFrozen) {
     EXPECT_TRUE(scene->isPaused());
     EXPECT_FALSE(scene->getPauseLayer()->isPaused());
     EXPECT_TRUE(scene->getScene()->getChildren().at(0)->isPaused()) << "the layout stays frozen";
-    EXPECT_EQ(logic()->remainSec, remain);
+    EXPECT_EQ(logic()->getRemainSec(), remain);
 
     pressBack();
     advance(2.0f);
-    EXPECT_LT(logic()->remainSec, remain) << "closing the pause lets the clock run again";
+    EXPECT_LT(logic()->getRemainSec(), remain) << "closing the pause lets the clock run again";
 }
 
 TEST_F(PlayFlowTest, AWallAdPausesWithoutThePauseLayer) {
     PlayScene* scene = openPlay(0, 0);
     ASSERT_TRUE(waitUntilPlaying());
-    int remain = logic()->remainSec;
+    int remain = logic()->getRemainSec();
     scene->onViewWallPresented();
     EXPECT_FALSE(scene->isPaused());
     advance(5.0f);
-    EXPECT_EQ(logic()->remainSec, remain);
+    EXPECT_EQ(logic()->getRemainSec(), remain);
     scene->onViewWallDismissed();
     advance(2.0f);
-    EXPECT_LT(logic()->remainSec, remain);
+    EXPECT_LT(logic()->getRemainSec(), remain);
 }
 
 TEST_F(PlayFlowTest, BackgroundingWritesNoFileWhenTheRulesSaveNothing) {
@@ -177,8 +177,8 @@ TEST_F(PlayFlowTest, ASavedGameRestoresIntoItsOwnModeAndStage) {
     EXPECT_EQ(PlayScene::gameIndex, 2);
     EXPECT_EQ(PlayScene::stageIndex, 3);
     ASSERT_NE(logic(), nullptr);
-    EXPECT_EQ(logic()->gameIndex, 2);
-    EXPECT_EQ(logic()->stageIndex, 3);
+    EXPECT_EQ(logic()->getGameIndex(), 2);
+    EXPECT_EQ(logic()->getStageIndex(), 3);
     EXPECT_EQ(logic()->scorePoint, 1234);
     EXPECT_FALSE(PlayScene::isSaveGame()) << "building the screen deletes the file";
     EXPECT_FALSE(play()->getRestoreGame().empty());

@@ -1,5 +1,5 @@
-// The desktop game's launch: design size and resolution folder from the window, the command line,
-// input mapping and the background/foreground moves, all without a display.
+// The desktop host without a display: the command line, the resource folder, the input mapping
+// and the first scene's stage choice.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,60 +17,13 @@
 #include "engine/io/FileUtils.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
-#include "host/desktop/app/DesktopApp.h"
 #include "host/desktop/app/DesktopInput.h"
 #include "host/desktop/app/GameLaunch.h"
 #include "host/desktop/app/LaunchOptions.h"
-#include "host/desktop/app/LaunchResolution.h"
+#include "host/desktop/app/ResourceRoot.h"
 #include "host/desktop/app/Screenshot.h"
 
 using namespace engine;
-
-TEST(LaunchResolution, DesignSizeFolderAndScaleFollowTheFrame) {
-    const struct {
-        float width, height;
-        bool oldDevice;  // the host's answer
-        Size design;
-        const char* folder;
-        float scale;
-    } cases[] = {
-        {1080, 1920, false, {320, 568}, "resources-iphonehd", 2},
-        {800, 1280, false, {320, 480}, "resources-iphonehd", 2},
-        {800, 1280, true, {320, 480}, "resources-iphone", 1},  // an old system
-        // The host counts frames up to 540 wide as old devices.
-        {540, 960, true, {320, 568}, "resources-iphone", 1},
-        {320, 480, true, {320, 480}, "resources-iphone", 1},
-        // Exactly 1.775 in float is tall; just under is not.
-        {400, 710, true, {320, 568}, "resources-iphone", 1},
-        {400, 709.9f, true, {320, 480}, "resources-iphone", 1},
-        {640, 1136, false, {320, 568}, "resources-iphonehd", 2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        const LaunchResolution r = LaunchResolution::choose({c.width, c.height}, c.oldDevice);
-        EXPECT_EQ(r.designSize, c.design);
-        EXPECT_EQ(r.resolutionDirectory, c.folder);
-        EXPECT_EQ(r.contentScaleFactor, c.scale);
-        EXPECT_EQ(r.resourceSize, c.design * c.scale);
-    }
-}
-
-TEST(LaunchResolution, ApplySetsTheDirectorAndTheFileLookup) {
-    auto* director = Director::getInstance();
-    director->reset();
-    director->setFrameSize(1080, 1920);
-    LaunchResolution::choose({1080, 1920}, false).apply();
-    EXPECT_EQ(director->getDesignResolutionSize(), Size(320, 568));
-    EXPECT_EQ(director->getResolutionPolicy(), ResolutionPolicy::SHOW_ALL);
-    EXPECT_EQ(director->getContentScaleFactor(), 2);
-    // The whole design area stays visible: 1080/320 is the smaller scale, bands above and below.
-    EXPECT_FLOAT_EQ(director->getScaleX(), 1080.f / 320.f);
-    EXPECT_GT(director->getViewPortRect().origin.y, 0);
-    auto* files = FileUtils::getInstance();
-    EXPECT_EQ(files->getSearchPaths(), std::vector<std::string>{"Published-iOS/"});
-    EXPECT_EQ(files->getSearchResolutionsOrder(), std::vector<std::string>{"resources-iphonehd/"});
-    director->reset();
-}
 
 TEST(LaunchOptions, ParsesValidCommandLines) {
     LaunchOptions o;
@@ -78,6 +31,22 @@ TEST(LaunchOptions, ParsesValidCommandLines) {
     ASSERT_EQ(LaunchOptions::parse({}, o, error), LaunchOptions::ParseResult::RUN);
     EXPECT_EQ(o.gameIndex, -1);
     EXPECT_EQ(o.stageIndex, 0);
+    EXPECT_FALSE(o.opensDirectly()) << "a plain start goes through the splash";
+
+    // Straight into a stage (or a check picture, a recording, a widget) instead of the splash.
+    for (const std::vector<std::string>& direct : {std::vector<std::string>{"--mode", "endless"},
+                                                   {"--stage", "1"},
+                                                   {"--check-scene"},
+                                                   {"--record", "r.json"},
+                                                   {"--replay", "r.json"},
+                                                   {"--show", "menu"}}) {
+        ASSERT_EQ(LaunchOptions::parse(direct, o, error), LaunchOptions::ParseResult::RUN)
+            << direct[0];
+        EXPECT_TRUE(o.opensDirectly()) << direct[0];
+    }
+    ASSERT_EQ(LaunchOptions::parse({"--lang", "en", "--stats"}, o, error),
+              LaunchOptions::ParseResult::RUN);
+    EXPECT_FALSE(o.opensDirectly());
 
     ASSERT_EQ(LaunchOptions::parse(
                   {"--mode", "relax", "--stage", "5", "--lang", "ja", "--size", "640x1136",
@@ -122,6 +91,8 @@ TEST(LaunchOptions, RejectsBadValuesWithAMessage) {
         {"--screenshot", "a.png", "--after", "soon"},
         {"--screenshot", "a.png", "--after", "-1"},
         {"--frobnicate"},
+        {"--show", "popups"},
+        {"--show"},
         {"--record"},
         {"--record", "a.json", "--replay", "b.json"},
         // A replay plays its own stage.
@@ -264,45 +235,17 @@ TEST_F(InputFixture, EscapeAndBackspaceAreTheBackKeyOncePerPress) {
     EXPECT_EQ(log, (std::vector<std::string>{"back", "back"}));
 }
 
-TEST(DesktopApp, BackgroundTwiceThenForeground) {
-    auto* director = Director::getInstance();
-    director->reset();
-    DesktopApp app(LaunchOptions{});
-    app.applicationDidEnterBackground();
-    EXPECT_TRUE(app.isInBackground());
-    EXPECT_FALSE(director->isAnimating());
-    // The loop was restarted by someone else meanwhile: a second notice stops it again.
-    director->startAnimation();
-    app.applicationDidEnterBackground();
-    EXPECT_FALSE(director->isAnimating());
-    EXPECT_TRUE(app.isInBackground());
-    app.applicationWillEnterForeground();
-    EXPECT_FALSE(app.isInBackground());
-    EXPECT_TRUE(director->isAnimating());
-    director->reset();
-}
-
-TEST(DesktopApp, LaunchWithoutASceneFactoryFails) {
-    auto* director = Director::getInstance();
-    director->reset();
-    DesktopApp::setSceneFactory(nullptr);
-    DesktopApp app(LaunchOptions{});
-    EXPECT_FALSE(app.applicationDidFinishLaunching());
-    EXPECT_EQ(director->getRunningScene(), nullptr);
-    director->reset();
-}
-
-TEST(DesktopApp, FindsTheResourceFolderAboveTheExecutable) {
+TEST(ResourceRoot, FindsTheResourceFolderAboveTheExecutable) {
     namespace fs = std::filesystem;
     const fs::path base = fs::temp_directory_path() / ("dp-root-" + std::to_string(getpid()));
     fs::create_directories(base / "resources" / "Published-iOS");
     fs::create_directories(base / "build" / "debug" / "bin");
     unsetenv("DP_RESOURCE_DIR");
-    EXPECT_EQ(DesktopApp::findResourceRoot((base / "build" / "debug" / "bin").string()),
+    EXPECT_EQ(findResourceRoot((base / "build" / "debug" / "bin").string()),
               (base / "resources").string());
-    EXPECT_EQ(DesktopApp::findResourceRoot("/"), "");
+    EXPECT_EQ(findResourceRoot("/"), "");
     setenv("DP_RESOURCE_DIR", "/somewhere", 1);
-    EXPECT_EQ(DesktopApp::findResourceRoot((base / "build").string()), "/somewhere");
+    EXPECT_EQ(findResourceRoot((base / "build").string()), "/somewhere");
     unsetenv("DP_RESOURCE_DIR");
     fs::remove_all(base);
 }

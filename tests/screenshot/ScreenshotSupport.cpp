@@ -108,7 +108,14 @@ int colourDistance(const Color3B& a, const Color3B& b) {
 }
 
 std::string describe(const Color3B& c) {
-    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+    std::string out = "(";
+    out += std::to_string(c.r);
+    out += ',';
+    out += std::to_string(c.g);
+    out += ',';
+    out += std::to_string(c.b);
+    out += ')';
+    return out;
 }
 
 ::testing::AssertionResult near(const Color3B& actual, const Color3B& expected) {

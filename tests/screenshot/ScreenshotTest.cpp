@@ -19,10 +19,7 @@ namespace {
 
 class ScreenshotTest : public ::testing::TestWithParam<const char*> {
   protected:
-    static void SetUpTestSuite() {
-        sXvfbRun = screenshot::findOnPath("xvfb-run");
-        screenshot::prepareEnvironment((outputDir() / "writable-check").string(), DP_RESOURCE_ROOT);
-    }
+    static void SetUpTestSuite() { sXvfbRun = screenshot::findOnPath("xvfb-run"); }
     static fs::path outputDir() { return fs::path(SCREENSHOT_DIR); }
     static std::string sXvfbRun;
 };
@@ -33,6 +30,9 @@ std::string ScreenshotTest::sXvfbRun;
 TEST_P(ScreenshotTest, CheckSceneShowsItsColoursInPlace) {
     if (sXvfbRun.empty()) GTEST_SKIP() << "xvfb-run is not installed: no virtual display to run in";
     const std::string size = GetParam();
+    // A folder of its own: the sizes run side by side in separate processes.
+    screenshot::prepareEnvironment((outputDir() / ("writable-check-" + size)).string(),
+                                   DP_RESOURCE_ROOT);
     const fs::path png = outputDir() / ("check-" + size + ".png");
     fs::remove(png);
     ASSERT_EQ(

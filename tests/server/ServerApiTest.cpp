@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "Classes/account/MyHttpHelpers.h"
@@ -196,7 +198,7 @@ TEST_F(ServerApiTest, RegistrationGivesFreshOpaqueIdsAndKeepsTheNickname) {
     EXPECT_EQ(board.doc["myBest"]["ranks"]["user_nickname"], "ねこ太郎");
 }
 
-TEST_F(ServerApiTest, ServerTimeIsTodayInTheServersZone) {
+TEST_F(ServerApiTest, ServerTimeIsTodayInUtc) {
     std::string id = registerUser("clock");
     Reply reply =
         post("/wapi_gamedata/getServerTime/",
@@ -206,15 +208,11 @@ TEST_F(ServerApiTest, ServerTimeIsTodayInTheServersZone) {
     std::string time = reply.doc.value("time", "");
     EXPECT_TRUE(isDate(date)) << date;
     EXPECT_TRUE(isTime(time)) << time;
+    // The game reads the clock as UTC; compared to the minute, the reply is now.
     std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char expected[16];
-    std::strftime(expected, sizeof expected, "%Y-%m-%d", &local);
-    // Around midnight the reply may belong to the previous second's day.
-    if (local.tm_hour != 0 || local.tm_min != 0) {
-        EXPECT_EQ(date, expected);
-    }
+    std::tm sent{};
+    ASSERT_NE(strptime((date + " " + time).c_str(), "%Y-%m-%d %H:%M:%S", &sent), nullptr);
+    EXPECT_LE(std::abs(static_cast<long>(timegm(&sent) - now)), 60L) << date << " " << time;
 }
 
 TEST_F(ServerApiTest, OwnedItemsAreStoredPerUserAndGameKey) {
@@ -369,6 +367,36 @@ TEST_F(ServerApiTest, HelpAndInfoPagesUseTheLinkCommands) {
         EXPECT_EQ(res->status, 200) << page;
         EXPECT_NE(res->body.find("href=\"mailto:"), std::string::npos);
     }
+    // Every picture and style sheet a page names by a relative address is served.
+    for (const char* page :
+         {"/common_contents/pebblerun/help/index_ja.html",
+          "/common_contents/pebblerun/help/index_en.html", "/common_contents/appinfo/android/ja/",
+          "/common_contents/appinfo/android/en/"}) {
+        auto res = client.Get(page);
+        ASSERT_TRUE(res);
+        const std::string dir = std::string(page).substr(0, std::string(page).rfind('/') + 1);
+        static const std::regex REF(R"re((?:src|href)="([^":#]+)")re");
+        int pictures = 0;
+        for (std::sregex_iterator it(res->body.begin(), res->body.end(), REF), end; it != end;
+             ++it) {
+            std::vector<std::string> parts;
+            std::stringstream segments(dir + (*it)[1].str());
+            for (std::string part; std::getline(segments, part, '/');) {
+                if (part == "..") {
+                    if (!parts.empty()) parts.pop_back();
+                } else if (!part.empty() && part != ".") {
+                    parts.push_back(part);
+                }
+            }
+            std::string path;
+            for (const std::string& part : parts) path += "/" + part;
+            auto asset = client.Get(path.c_str());
+            ASSERT_TRUE(asset) << path;
+            EXPECT_EQ(asset->status, 200) << page << " names " << path;
+            if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0) ++pictures;
+        }
+        EXPECT_GT(pictures, 0) << page;
+    }
     // Nothing outside the pages folder is reachable, nor the parameters file by plain GET.
     for (const char* path :
          {"/../app_params.json", "/common/../../app_params.json", "/%2e%2e/app_params.json",
@@ -484,7 +512,12 @@ TEST_F(ServerApiTest, BadInputIsRefusedWithANonZeroRetAndChangesNothing) {
     };
     for (const Case& c : cases) {
         Reply reply = post(c.path, c.body);
-        EXPECT_EQ(reply.status, 200) << c.name;
+        // A refused parameters call must not pass for the document: it is never a 200.
+        if (c.path == params) {
+            EXPECT_EQ(reply.status, 403) << c.name;
+        } else {
+            EXPECT_EQ(reply.status, 200) << c.name;
+        }
         EXPECT_TRUE(reply.doc.is_object()) << c.name << ": " << reply.body;
         EXPECT_NE(reply.ret(), 0) << c.name << ": " << reply.body;
         EXPECT_TRUE(reply.doc.contains("error")) << c.name;
@@ -521,4 +554,88 @@ TEST_F(ServerApiTest, StopsCleanlyOnSigtermAndKeepsItsData) {
     ASSERT_TRUE(time);
     EXPECT_EQ(ordered_json::parse(time->body).value("ret", -1), 0);
     EXPECT_EQ(other.stop(), 0);
+}
+
+TEST_F(ServerApiTest, RankingPathSegmentsAreDecodedOneByOne) {
+    // An encoded "/" stays inside its segment, and "%" arrives as itself.
+    Reply reply = post("/ranking/ja/a%2Fb%25c/311/5/leader_board_f/", form({{"dummy", "2"}}));
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.ret(), 14) << reply.body;
+    EXPECT_EQ(reply.doc.value("userId", ""), "a/b%c") << reply.body;
+    // A registered id read through an encoded path is the same board.
+    std::string id = registerUser("encoded");
+    ASSERT_EQ(submit(id, 312, "77").ret(), 0);
+    std::string encoded;
+    static const char HEX[] = "0123456789abcdef";
+    for (char c : id) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        encoded.push_back('%');
+        encoded.push_back(HEX[u >> 4]);
+        encoded.push_back(HEX[u & 15]);
+    }
+    Reply board = post("/ranking/en/" + encoded + "/312/5/leader_board_f/", form({{"dummy", "2"}}));
+    ASSERT_EQ(board.ret(), 0) << board.body;
+    EXPECT_EQ(board.doc["myBest"]["ranks"]["score"], "77");
+    for (const char* broken :
+         {"/ranking/ja/a%2/311/5/leader_board_f/", "/ranking/ja/a%00b/311/5/leader_board_f/",
+          "/ranking/ja/a/b/311/5/leader_board_f/"}) {
+        Reply bad = post(broken, form({{"dummy", "2"}}));
+        EXPECT_NE(bad.ret(), 0) << broken << ": " << bad.body;
+    }
+}
+
+TEST_F(ServerApiTest, MessagePicturesNameThisServerAndAreServed) {
+    std::string id = registerUser("pictures");
+    Reply reply = post("/common_contents/pebblerun/app_data/pebblerun.json",
+                       form({{"appli_id", APP}, {"access_key", KEY}, {"user_id", id}}));
+    ASSERT_EQ(reply.ret(), 0);
+    const std::string picture = reply.doc["message"].value("image", "");
+    EXPECT_EQ(picture, sServer->baseUrl() + "/common_contents/pebblerun/message/news.png");
+    httplib::Client client("127.0.0.1", sServer->port());
+    auto got = client.Get("/common_contents/pebblerun/message/news.png");
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->status, 200);
+    EXPECT_EQ(got->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(got->body.substr(1, 3), "PNG");
+}
+
+TEST_F(ServerApiTest, OwnedItemsOutsideTheGamesTypesAndCountsAreRefused) {
+    const std::string user = registerUser("item-bounds");
+    auto store = [&](const std::string& key, const std::string& data) {
+        return post("/wapi_gamedata/storeGameUserData/", form({{"appli_id", APP},
+                                                               {"game_key", key},
+                                                               {"access_key", KEY},
+                                                               {"user_id", user},
+                                                               {"game_data", data},
+                                                               {"app_version", "1.0"}}))
+            .ret();
+    };
+    ASSERT_EQ(store("1", "8_-10_0_0,8_-2_0_999,"), 0);
+    struct Case {
+        const char* data;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"8_-6_0_2,8_-3_0_1,", true},
+        {"8_-1_0_1,", false},
+        {"8_-11_0_1,", false},
+        {"8_-6_0_1000,", false},
+        {"8_-6_0_-1,", false},
+        {"8_-6_0_1", false},
+        {"8_-6_0,", false},
+        {"8_-6_0_1_5,", false},
+        {"8x-6y0z1,", false},
+        {"8_-6_0_ 1,", false},
+        {"8_-6_0_99999999999,", false},
+    };
+    std::string last = "8_-10_0_0,8_-2_0_999,";
+    for (const Case& c : cases) {
+        const int ret = store("1", c.data);
+        EXPECT_EQ(ret == 0, c.taken) << c.data << " ret " << ret;
+        if (c.taken) last = c.data;
+        EXPECT_EQ(storedItems(user), last) << "after " << c.data;
+    }
+    // Other game keys hold what the game puts there, unchecked.
+    EXPECT_EQ(store("3", "8_-1_0_5000,"), 0);
 }

@@ -24,6 +24,7 @@ class ServerProcess {
     bool running() const { return mPid > 0; }
 
     int port() const { return mPort; }
+    pid_t pid() const { return mPid; }
     std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(mPort); }
     // The request log (stderr) so far.
     std::string log() const;

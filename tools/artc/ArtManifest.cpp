@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
+
+#include "engine/io/JsonReader.h"
 
 namespace artc {
 namespace {
@@ -148,11 +151,9 @@ bool ArtManifest::load(const std::string& path) {
         mError = path + ": cannot read";
         return false;
     }
-    json root = json::parse(text, nullptr, false);
-    if (root.is_discarded()) {
-        mError = path + ": not valid JSON";
-        return false;
-    }
+    std::optional<json> document = engine::readJson<json>(text, path, &mError);
+    if (!document) return false;
+    json& root = *document;
     Reader reader{path, {}};
     if (!root.is_object() || !root.contains("sheets") || !root["sheets"].is_array() ||
         !root.contains("items") || !root["items"].is_array()) {

@@ -12,6 +12,7 @@
 #include "Classes/puzzle/rules/PieceGroups.h"
 #include "Classes/puzzle/rules/ScoreRules.h"
 #include "Classes/puzzle/rules/Settling.h"
+#include "engine/base/Random.h"
 
 using DropPiece::Rules::Board;
 using DropPiece::Rules::Cell;
@@ -33,20 +34,16 @@ constexpr double HEIGHT_COST = 1.5;
 // Shots looked at further by the look-ahead bot (the best by their own worth).
 constexpr size_t LOOKAHEAD_CANDIDATES = 6;
 
-// Colour changes pick a random type with lrand48: a forecast must not move the game's sequence.
+// Colour changes pick a random type with nextRandom: a forecast must not move the game's sequence.
 class Rand48Guard {
   public:
-    Rand48Guard() {
-        unsigned short probe[3] = {0, 0, 0};
-        std::memcpy(mSaved, seed48(probe), sizeof mSaved);
-        seed48(mSaved);
-    }
-    ~Rand48Guard() { seed48(mSaved); }
+    Rand48Guard() : mSaved(engine::getRandomState()) {}
+    ~Rand48Guard() { engine::setRandomState(mSaved); }
     Rand48Guard(const Rand48Guard&) = delete;
     Rand48Guard& operator=(const Rand48Guard&) = delete;
 
   private:
-    unsigned short mSaved[3];
+    engine::RandomState mSaved;
 };
 
 CellMask occupiedMask(const Board& board) {
@@ -178,6 +175,25 @@ double Bot::bestFollowUp(const Board& board, int type) const {
 }
 
 Bot::Decision Bot::decide(const View& view) {
+    Decision decision = decideBest(view);
+    if (mMistakeRate <= 0) return decision;
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    if (chance(mRandom) >= mMistakeRate) return decision;
+    // The slip: another column that does not end the game at once, when there is one.
+    const int type = decision.swap ? view.nextType : view.shootType;
+    std::vector<int> others;
+    for (int col = 0; col < view.board.columns(); ++col) {
+        if (col == decision.col) continue;
+        Board board = view.board;
+        if (!forecastShot(board, type, col, view.numType, mStage).fatal) others.push_back(col);
+    }
+    if (others.empty()) return decision;
+    std::uniform_int_distribution<size_t> pick(0, others.size() - 1);
+    decision.col = others[pick(mRandom)];
+    return decision;
+}
+
+Bot::Decision Bot::decideBest(const View& view) {
     const int columns = view.board.columns();
     mViewNumType = view.numType;
     if (mStrength == Strength::RANDOM) {

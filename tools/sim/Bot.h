@@ -46,6 +46,11 @@ class Bot {
 
     Decision decide(const View& view);
 
+    // A casual player's slips: with this chance (0..1) a decision's column is another one,
+    // picked at random among the columns that do not end the game (the bot's own numbers).
+    void setMistakeRate(double rate) { mMistakeRate = rate; }
+    double getMistakeRate() const { return mMistakeRate; }
+
     // Plays a shot of `type` into `col` on `board` (landing, erase, sleeping pieces waking,
     // settling and chains). The game's random generator is left as it was.
     static ShotForecast forecastShot(DropPiece::Rules::Board& board, int type, int col, int numType,
@@ -55,6 +60,7 @@ class Bot {
     static const char* strengthName(Strength strength);
 
   private:
+    Decision decideBest(const View& view);
     double positionValue(const DropPiece::Rules::Board& board) const;
     double shotValue(DropPiece::Rules::Board& board, int type, int col) const;
     double bestFollowUp(const DropPiece::Rules::Board& board, int type) const;
@@ -64,4 +70,5 @@ class Bot {
     std::mt19937_64 mRandom;
     // Piece types in use at the current decision (the colour change draws among them).
     int mViewNumType = 4;
+    double mMistakeRate = 0;
 };

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <ctime>
 
+#include <nlohmann/json.hpp>
 #include "Classes/play/PlayScene.h"
+
 #include "Classes/puzzle/GameLogic.h"
+#include "Classes/puzzle/rules/PieceTypes.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/scene/Scene.h"
-#include "tools/sim/SimEnvironment.h"
 
 namespace {
 
@@ -21,7 +23,8 @@ constexpr int SWAP_LIMIT_FRAMES = 2 * 60;
 
 double cpuNow() {
     timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    // The game's own thread: games may run side by side.
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
 }
 
@@ -51,15 +54,16 @@ bool stepUntil(Done done, int limitFrames) {
 // Nothing in flight, no erase or settling running, and a piece in the shooter.
 bool isStill() {
     DropPiece::GameLogic* logic = rules();
-    return logic && !logic->isShooting && !logic->isBusy && logic->shootPiece != nullptr;
+    return logic && !logic->isShotFlying() && !logic->isBoardBusy() &&
+           logic->getShootPiece() != nullptr;
 }
 
 bool swapDone(int expectedShooter) {
     DropPiece::GameLogic* logic = rules();
-    return logic->shootPiece && logic->mNextShootPiece &&
-           logic->shootPiece->type == expectedShooter &&
-           logic->shootPiece->getNumberOfRunningActions() == 0 &&
-           logic->mNextShootPiece->getNumberOfRunningActions() == 0;
+    return logic->getShootPiece() && logic->getNextShootPiece() &&
+           logic->getShootPiece()->type == expectedShooter &&
+           logic->getShootPiece()->getNumberOfRunningActions() == 0 &&
+           logic->getNextShootPiece()->getNumberOfRunningActions() == 0;
 }
 
 engine::Vec2 columnPoint(DropPiece::GameLogic* logic, int col) {
@@ -69,7 +73,18 @@ engine::Vec2 columnPoint(DropPiece::GameLogic* logic, int col) {
 
 }  // namespace
 
-SimGame::Result SimGame::play(SimEnvironment& environment, const Setup& setup) {
+HeadlessGame::Config SimGame::environmentConfig(float designHeight, bool echoErrors) {
+    HeadlessGame::Config config = HeadlessGame::playConfig(designHeight, "droppiece-sim");
+    config.engine.drawing = false;
+    config.engine.echoErrors = echoErrors;
+    // Long runs repeat the same few lines; keep a bounded sample.
+    config.engine.maxErrors = 1000;
+    // One language for every run: banners and titles are then the same whatever the locale.
+    config.language = "en";
+    return config;
+}
+
+SimGame::Result SimGame::play(HeadlessGame& environment, const Setup& setup) {
     Result result;
     result.setup = setup;
     const double cpuStart = cpuNow();
@@ -90,7 +105,7 @@ SimGame::Result SimGame::play(SimEnvironment& environment, const Setup& setup) {
         result.outcome = outcome ? *outcome : Replay::Outcome{};
         if (result.outcome.reason.empty() || playStart < 0) result.outcome.reason = fallbackReason;
         if (DropPiece::GameLogic* logic = rules()) {
-            result.rowsAdded = std::max(0, logic->addRows - logic->stage.initRows);
+            result.rowsAdded = std::max(0, logic->getAddRows() - logic->getStage().initRows);
         }
         if (playStart >= 0) result.playSeconds = (frames() - playStart) / 60.0;
         result.virtualSeconds = frames() / 60.0;
@@ -116,7 +131,8 @@ SimGame::Result SimGame::play(SimEnvironment& environment, const Setup& setup) {
     const int64_t playStart = frames();
     const int64_t playLimit = playStart + static_cast<int64_t>(setup.maxPlaySec * 60);
     const int thinkFrames = static_cast<int>(setup.thinkSec * 60 + 0.5f);
-    Bot bot(setup.strength, logic->stage, static_cast<uint64_t>(setup.seed) * 2654435761u + 1);
+    Bot bot(setup.strength, logic->getStage(), static_cast<uint64_t>(setup.seed) * 2654435761u + 1);
+    bot.setMistakeRate(setup.mistakeRate);
     auto* events = director()->getEventDispatcher();
 
     while (!isOver() && frames() < playLimit) {
@@ -127,10 +143,10 @@ SimGame::Result SimGame::play(SimEnvironment& environment, const Setup& setup) {
 
         Bot::View view;
         view.board = logic->getBoardData();
-        view.shootType = logic->shootPiece->type;
-        view.nextType = logic->mNextShootPiece ? logic->mNextShootPiece->type
-                                               : DropPiece::Rules::PIECE_TYPE_NONE;
-        view.numType = logic->numType;
+        view.shootType = logic->getShootPiece()->type;
+        view.nextType = logic->getNextShootPiece() ? logic->getNextShootPiece()->type
+                                                   : DropPiece::Rules::PIECE_TYPE_NONE;
+        view.numType = logic->getNumType();
         const Bot::Decision decision = bot.decide(view);
 
         if (decision.swap) {
@@ -151,23 +167,64 @@ SimGame::Result SimGame::play(SimEnvironment& environment, const Setup& setup) {
     return finish(isOver() ? "error" : "timeout", playStart);
 }
 
-std::optional<Replay::Outcome> SimGame::playBack(SimEnvironment& environment,
-                                                 const Replay& replay) {
-    environment.resetForGame();
-    Replay::Player player;
-    engine::Scene* scene = player.startGame(replay);
-    if (!scene) {
-        environment.resetForGame();
-        return std::nullopt;
+std::string SimGame::MoveState::toJsonLine() const {
+    nlohmann::json line = {{"move", move},
+                           {"frame", frame},
+                           {"score", score},
+                           {"chain", chain},
+                           {"erased", allEraseCount},
+                           {"rows", rows},
+                           {"shooter", shooter},
+                           {"next", next},
+                           {"queue", queue},
+                           {"playing", playing},
+                           {"board", board}};
+    return line.dump();
+}
+
+namespace {
+
+SimGame::MoveState moveState(DropPiece::GameLogic& logic, int move, int64_t frame) {
+    SimGame::MoveState state;
+    state.move = move;
+    state.frame = frame;
+    state.score = logic.scorePoint;
+    state.chain = logic.getContinueEraseCount();
+    state.allEraseCount = logic.getAllEraseCount();
+    state.rows = logic.getAddRows();
+    state.shooter =
+        logic.getShootPiece() ? logic.getShootPiece()->type : DropPiece::Rules::PIECE_TYPE_NONE;
+    state.next = logic.getNextShootPiece() ? logic.getNextShootPiece()->type
+                                           : DropPiece::Rules::PIECE_TYPE_NONE;
+    state.queue = logic.getNextShootTypes();
+    state.playing = logic.isPlaying;
+    const std::string text = logic.dumpBoard();
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        state.board.push_back(text.substr(start, end - start));
     }
-    director()->runWithScene(scene);
-    int64_t last = replay.touches.empty() ? 0 : replay.touches.back().frame;
-    if (replay.outcome) last = std::max(last, replay.outcome->frames);
-    const int64_t limit = last + 120 * 60;
-    while (!player.isFinished() && player.framesSinceStart() < limit) director()->advance(FRAME);
-    std::optional<Replay::Outcome> outcome = player.getOutcome();
-    if (!outcome) outcome = Replay::captureOutcome(player.framesSinceStart());
-    player.stop();
-    environment.resetForGame();
-    return outcome;
+    return state;
+}
+
+}  // namespace
+
+std::optional<Replay::Outcome> SimGame::playBack(HeadlessGame& environment, const Replay& replay,
+                                                 const Trace* trace) {
+    if (!trace) return environment.playBack(replay);
+    int moves = 0;
+    bool inMove = false;
+    return environment.playBack(replay, [&](int64_t frames) {
+        DropPiece::GameLogic* logic = rules();
+        if (!logic) return true;
+        // A move runs from the shot's launch until the well is still with a piece in the
+        // shooter again, or until the game ends during it.
+        if (logic->isShotFlying()) inMove = true;
+        if (inMove && (!logic->isPlaying || isStill())) {
+            inMove = false;
+            ++moves;
+            if (trace->onMove) trace->onMove(moveState(*logic, moves, frames));
+            if (trace->stopAfterMove > 0 && moves >= trace->stopAfterMove) return false;
+        }
+        return true;
+    });
 }

@@ -86,6 +86,8 @@ std::string SimOptions::usage() {
            "1)\n"
            "  --strength NAME     random, greedy or lookahead (default lookahead)\n"
            "  --think SEC         the bot's pause before each tap, once the well is still (0.1)\n"
+           "  --mistakes P        chance (0..1) of a tap in a wrong column (default 0)\n"
+           "  --human             a casual player: --think 1.5 --mistakes 0.15\n"
            "  --max-seconds SEC   stop a game after this much play (default 900)\n"
            "  --table | --csv | --json   output format (default table)\n"
            "  --output FILE       write the results to FILE instead of standard output\n"
@@ -94,6 +96,11 @@ std::string SimOptions::usage() {
            "  --replay FILE       play a replay back; prints the final board, score and end\n"
            "                      reason, and compares them with the recorded outcome\n"
            "  --design 568|480    design height of the play screen (default 568)\n"
+           "  --jobs N            play N games at a time on threads (default 1); the results\n"
+           "                      are those of one thread\n"
+           "  --trace FILE        with --replay: after every move, write the board, score,\n"
+           "                      chain, rows and piece queue to FILE as one JSON line\n"
+           "  --stop-after-move K with --replay: stop once move K has settled\n"
            "  --verbose           echo the game's error lines\n"
            "  --help\n";
 }
@@ -157,6 +164,15 @@ SimOptions::ParseResult SimOptions::parse(const std::vector<std::string>& args, 
                 error = "--think needs seconds from 0 to 10, not \"" + v + "\"";
                 return ParseResult::ERROR;
             }
+        } else if (arg == "--mistakes") {
+            if (!value(v)) return ParseResult::ERROR;
+            if (!parseFloat(v, o.mistakeRate) || o.mistakeRate < 0 || o.mistakeRate > 1) {
+                error = "--mistakes needs a chance from 0 to 1, not \"" + v + "\"";
+                return ParseResult::ERROR;
+            }
+        } else if (arg == "--human") {
+            o.thinkSec = HUMAN_THINK_SEC;
+            o.mistakeRate = HUMAN_MISTAKE_RATE;
         } else if (arg == "--max-seconds") {
             if (!value(v)) return ParseResult::ERROR;
             if (!parseFloat(v, o.maxPlaySec) || o.maxPlaySec <= 0) {
@@ -200,10 +216,28 @@ SimOptions::ParseResult SimOptions::parse(const std::vector<std::string>& args, 
             o.designHeight = v == "568" ? 568.0f : 480.0f;
         } else if (arg == "--verbose") {
             o.verbose = true;
+        } else if (arg == "--jobs") {
+            if (!value(v)) return ParseResult::ERROR;
+            if (!parseNumber(v, o.jobs) || o.jobs < 1 || o.jobs > 256) {
+                error = "--jobs needs a whole number from 1 to 256, not \"" + v + "\"";
+                return ParseResult::ERROR;
+            }
+        } else if (arg == "--trace") {
+            if (!value(o.tracePath)) return ParseResult::ERROR;
+        } else if (arg == "--stop-after-move") {
+            if (!value(v)) return ParseResult::ERROR;
+            if (!parseNumber(v, o.stopAfterMove) || o.stopAfterMove < 1) {
+                error = "--stop-after-move needs a move number of at least 1, not \"" + v + "\"";
+                return ParseResult::ERROR;
+            }
         } else {
             error = "unknown option \"" + arg + "\"";
             return ParseResult::ERROR;
         }
+    }
+    if ((!o.tracePath.empty() || o.stopAfterMove > 0) && o.replayPath.empty()) {
+        error = "--trace and --stop-after-move play a replay: add --replay FILE";
+        return ParseResult::ERROR;
     }
     if (o.stages.empty()) o.stages = allStages();
     return ParseResult::RUN;

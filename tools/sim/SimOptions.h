@@ -17,6 +17,11 @@ struct SimOptions {
     long seed = 1;
     Bot::Strength strength = Bot::Strength::LOOKAHEAD;
     float thinkSec = 0.1f;
+    // Chance of a tap in a wrong column.
+    float mistakeRate = 0;
+    // --human: a casual player's pace and slips.
+    static constexpr float HUMAN_THINK_SEC = 1.5f;
+    static constexpr float HUMAN_MISTAKE_RATE = 0.15f;
     float maxPlaySec = 900.0f;
     Format format = Format::TABLE;
     std::string outputPath;
@@ -26,6 +31,12 @@ struct SimOptions {
     std::string replayPath;
     float designHeight = 568;
     bool verbose = false;
+    // Games played side by side, each thread with its own headless game.
+    int jobs = 1;
+    // With replayPath: the state after every move as JSON lines, and the move to stop after
+    // (-1: play to the end).
+    std::string tracePath;
+    int stopAfterMove = -1;
 
     static ParseResult parse(const std::vector<std::string>& args, SimOptions& options,
                              std::string& error);

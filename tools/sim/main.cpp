@@ -10,10 +10,10 @@
 #include "Classes/play/Replay.h"
 #include "Classes/puzzle/rules/StageCatalog.h"
 #include "tools/sim/ProgressBar.h"
-#include "tools/sim/SimEnvironment.h"
 #include "tools/sim/SimGame.h"
 #include "tools/sim/SimOptions.h"
 #include "tools/sim/SimReport.h"
+#include "tools/sim/SimRunner.h"
 
 namespace {
 
@@ -38,8 +38,6 @@ bool writeOutput(const std::string& text, const std::string& path) {
 }
 
 int runReplay(const SimOptions& options) {
-    SimEnvironment::Config config;
-    config.echoErrors = true;
     // The replay's own design: its touches were made on it.
     std::optional<Replay> replay;
     {
@@ -54,9 +52,30 @@ int runReplay(const SimOptions& options) {
         replay = Replay::fromJson(text, "\"" + options.replayPath + "\"");
     }
     if (!replay) return 2;
-    config.designHeight = replay->design.height;
-    SimEnvironment environment(config);
-    std::optional<Replay::Outcome> outcome = SimGame::playBack(environment, *replay);
+    HeadlessGame environment(SimGame::environmentConfig(replay->design.height, true));
+    std::ofstream traceFile;
+    SimGame::Trace trace;
+    trace.stopAfterMove = options.stopAfterMove;
+    if (!options.tracePath.empty()) {
+        traceFile.open(options.tracePath, std::ios::binary | std::ios::trunc);
+        if (!traceFile) {
+            std::fprintf(stderr, "droppiece-sim: cannot write \"%s\"\n", options.tracePath.c_str());
+            return 2;
+        }
+        trace.onMove = [&traceFile](const SimGame::MoveState& state) {
+            traceFile << state.toJsonLine() << '\n';
+        };
+    }
+    const bool traced = trace.onMove || trace.stopAfterMove > 0;
+    std::optional<Replay::Outcome> outcome =
+        SimGame::playBack(environment, *replay, traced ? &trace : nullptr);
+    if (traceFile.is_open()) {
+        traceFile.flush();
+        if (!traceFile) {
+            std::fprintf(stderr, "droppiece-sim: cannot write \"%s\"\n", options.tracePath.c_str());
+            return 2;
+        }
+    }
     if (!outcome) {
         std::fprintf(stderr, "droppiece-sim: the play screen could not be built\n");
         return 1;
@@ -69,6 +88,8 @@ int runReplay(const SimOptions& options) {
                 outcome->stars, outcome->cleared ? "yes" : "no", outcome->addRows,
                 outcome->reason.empty() ? "(still running)" : outcome->reason.c_str(),
                 outcome->frames / 60.0);
+    // Stopped on purpose: there is no end to compare.
+    if (options.stopAfterMove > 0 && outcome->reason.empty()) return 0;
     if (!replay->outcome) return outcome->reason.empty() ? 1 : 0;
     const std::vector<std::string> diffs = Replay::compareOutcomes(*replay->outcome, *outcome);
     if (diffs.empty()) {
@@ -81,45 +102,36 @@ int runReplay(const SimOptions& options) {
 }
 
 int runStages(const SimOptions& options) {
-    SimEnvironment::Config config;
-    config.designHeight = options.designHeight;
-    config.echoErrors = options.verbose;
-    SimEnvironment environment(config);
     if (!options.saveReplaysDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(options.saveReplaysDir, ec);
     }
-
-    const int total = static_cast<int>(options.stages.size()) * options.games;
+    const std::vector<SimGame::Setup> setups = SimRunner::plan(options);
+    const int total = static_cast<int>(setups.size());
     const bool showProgress =
         options.progress == 1 || (options.progress < 0 && ProgressBar::isTerminal(stderr));
     ProgressBar progress(total, showProgress);
     SimReport report(SimReport::Run{Bot::strengthName(options.strength), options.games,
                                     options.seed, options.thinkSec});
     const double wallStart = wallNow();
+    SimRunner::Run run = SimRunner::run(
+        setups, options.jobs, SimGame::environmentConfig(options.designHeight, options.verbose),
+        [&](int done, const std::string& label) { progress.update(done, label); });
     double virtualSeconds = 0;
     int done = 0;
     int failedGames = 0;
+    size_t index = 0;
     for (const auto& [gameIndex, stageIndex] : options.stages) {
         const std::string label = SimOptions::stageLabel(gameIndex, stageIndex);
         StageStats stats(gameIndex, stageIndex, label);
-        for (int g = 0; g < options.games; ++g) {
-            progress.update(done, label);
-            SimGame::Setup setup;
-            setup.gameIndex = gameIndex;
-            setup.stageIndex = stageIndex;
-            setup.seed = options.seed + g;
-            setup.strength = options.strength;
-            setup.thinkSec = options.thinkSec;
-            setup.maxPlaySec = options.maxPlaySec;
-            setup.record = !options.saveReplaysDir.empty();
-            SimGame::Result game = SimGame::play(environment, setup);
+        for (int g = 0; g < options.games; ++g, ++index) {
+            SimGame::Result& game = run.results[index];
             if (game.outcome.reason == "error") ++failedGames;
             virtualSeconds += game.virtualSeconds;
             stats.add(game);
             if (game.replay) {
                 const std::string path = options.saveReplaysDir + "/" + label + "-" +
-                                         std::to_string(setup.seed) + ".replay";
+                                         std::to_string(game.setup.seed) + ".replay";
                 game.replay->save(path);
             }
             ++done;
@@ -136,8 +148,11 @@ int runStages(const SimOptions& options) {
             {
                 char summary[200];
                 std::snprintf(summary, sizeof summary,
-                              "\n%d games, %.0f s of virtual time in %.2f s (%.0fx real time)\n",
-                              done, virtualSeconds, wall, wall > 0 ? virtualSeconds / wall : 0.0);
+                              "\n%d games, %.0f s of virtual time in %.2f s (%.0fx real time, "
+                              "%.1f games/s on %d thread%s)\n",
+                              done, virtualSeconds, wall, wall > 0 ? virtualSeconds / wall : 0.0,
+                              wall > 0 ? done / wall : 0.0, options.jobs,
+                              options.jobs == 1 ? "" : "s");
                 text += summary;
             }
             break;
@@ -151,8 +166,8 @@ int runStages(const SimOptions& options) {
     if (!writeOutput(text, options.outputPath)) return 2;
     if (failedGames > 0) {
         std::fprintf(stderr, "droppiece-sim: %d games could not be played", failedGames);
-        if (!environment.errors().empty()) {
-            std::fprintf(stderr, "; first error: %s", environment.errors().front().c_str());
+        if (!run.firstErrors.empty()) {
+            std::fprintf(stderr, "; first error: %s", run.firstErrors.front().c_str());
         }
         std::fprintf(stderr, "\n");
         return 1;

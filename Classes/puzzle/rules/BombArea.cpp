@@ -1,5 +1,6 @@
 // Areas of the special pieces.
 #include "Classes/puzzle/rules/BombArea.h"
+#include "engine/base/Random.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,7 +26,7 @@ CellList columnPieces(const Board& board, int col) {
 }
 
 int randomOrdinaryType(int numType) {
-    return numType > 0 ? static_cast<int>(lrand48() % numType) : 0;
+    return numType > 0 ? static_cast<int>(engine::nextRandom() % numType) : 0;
 }
 
 CellList eraseAllOfType(const Board& board, Cell at, std::optional<int> trigger,

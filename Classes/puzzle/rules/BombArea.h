@@ -34,7 +34,7 @@ CellList getLowPieceList(const Board& board, Cell p);
 // - `fallbackType`: for the type eraser when neither the trigger nor the piece below gives an
 //   ordinary type: the first ordinary type among the pieces in play (the caller knows their
 //   order); nullopt takes the first ordinary piece of the board from the top-left.
-// - `numType`: ordinary types in use, for the colour change's random type (lrand48).
+// - `numType`: ordinary types in use, for the colour change's random type (nextRandom).
 // The colour change (-10) erases nothing and retypes its 5 x 5 block on `board`.
 BombEffect getBombPieces(Board& board, Cell at, int numType, std::optional<int> trigger = {},
                          std::optional<int> fallbackType = {});

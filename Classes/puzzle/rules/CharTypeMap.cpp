@@ -1,5 +1,6 @@
 // Character colours of starting boards.
 #include "Classes/puzzle/rules/CharTypeMap.h"
+#include "engine/base/Random.h"
 
 #include <cstdlib>
 #include <vector>
@@ -20,9 +21,10 @@ int CharTypeMap::getPieceTypeFromChar(wchar_t c, int numType) {
         if (!taken) candidates.push_back(type);
     }
     if (candidates.empty()) return 0;
-    const int type = candidates.size() == 1
-                         ? candidates.front()
-                         : candidates[static_cast<size_t>(lrand48()) % candidates.size()];
+    const int type =
+        candidates.size() == 1
+            ? candidates.front()
+            : candidates[static_cast<size_t>(engine::nextRandom()) % candidates.size()];
     mTypes[c] = type;
     return type;
 }

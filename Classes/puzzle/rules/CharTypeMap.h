@@ -9,7 +9,7 @@ namespace DropPiece::Rules {
 class CharTypeMap {
   public:
     // The type of `c`: the one it already has, else a random type among 0 .. numType - 1 that no
-    // other character has (lrand48 modulo the count), stored; 0 (not stored) when none is left.
+    // other character has (nextRandom modulo the count), stored; 0 (not stored) when none is left.
     int getPieceTypeFromChar(wchar_t c, int numType);
 
     void clear() { mTypes.clear(); }

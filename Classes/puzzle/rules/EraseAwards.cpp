@@ -1,5 +1,6 @@
 // Awards of an erase.
 #include "Classes/puzzle/rules/EraseAwards.h"
+#include "engine/base/Random.h"
 
 #include <cstdlib>
 
@@ -26,8 +27,8 @@ EraseAwards awardErase(const GameConst::GameStage& stage, AwardCounters& counter
     if (stage.bombGaugeCount > 0 && counters.feverEraseCount >= stage.bombGaugeCount &&
         !stage.bombGaugeTypes.empty()) {
         counters.feverEraseCount = 0;
-        awards.gaugeBombType =
-            stage.bombGaugeTypes[static_cast<size_t>(lrand48()) % stage.bombGaugeTypes.size()];
+        awards.gaugeBombType = stage.bombGaugeTypes[static_cast<size_t>(engine::nextRandom()) %
+                                                    stage.bombGaugeTypes.size()];
     }
     if (stage.pointBombScore > 0 && !stage.pointBombTypes.empty() &&
         counters.pointBomb >= stage.pointBombScore) {

@@ -28,7 +28,7 @@ std::vector<int> getEraseSizeBombs(const GameConst::GameStage& stage, int erased
 // Applies one erase to the counters: `erased` pieces vanished (sleepers not counted), `points`
 // were scored for it (bonus included). Queues the erase-size, point and chain awards and fills
 // the bomb gauge; a full gauge empties (the surplus is lost) and picks one of bombGaugeTypes at
-// random (lrand48).
+// random (nextRandom).
 EraseAwards awardErase(const GameConst::GameStage& stage, AwardCounters& counters, int erased,
                        bool heldSpecial, int points);
 

@@ -40,7 +40,8 @@ void collectInto(const Board& board, Cell start, CellMask& seen, CellList& out) 
         for (int k = 0; k < 4; ++k) {
             const int r = from.row + STEP_ROW[k];
             const int c = from.col + STEP_COL[k];
-            const bool add = (board.getNeighbourType(r, c) == type) & !seen.test(r, c);
+            const bool add = static_cast<int>(board.getNeighbourType(r, c) == type) &
+                             static_cast<int>(!seen.test(r, c));
             cells[count] = Spot{r, c};
             count += add;
             seen.setIf(r, c, add);

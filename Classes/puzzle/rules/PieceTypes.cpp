@@ -33,8 +33,8 @@ std::string getTypeFileName(int type, int pieceGroupNo, bool /*withPngSuffix*/) 
     }
     // Widened: a type read from a damaged file may be the largest int, and must still give a
     // name (of no picture) rather than overflow.
-    std::string name = engine::formatString("block%d_%02lld", pieceGroupNo,
-                                            static_cast<long long>(type) + 1);
+    std::string name =
+        engine::formatString("block%d_%02lld", pieceGroupNo, static_cast<long long>(type) + 1);
     if (pieceGroupNo != DEFAULT_PIECE_GROUP_NO) name += ".png";
     return name;
 }

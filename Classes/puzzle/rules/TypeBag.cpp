@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/base/Log.h"
+#include "engine/base/Random.h"
 
 namespace DropPiece::Rules {
 
@@ -18,7 +19,7 @@ int TypeBag::draw(int numType) {
             mTypes.insert(mTypes.end(), COPIES_PER_TYPE, type);
         }
     }
-    const size_t index = static_cast<size_t>(lrand48()) % mTypes.size();
+    const size_t index = static_cast<size_t>(engine::nextRandom()) % mTypes.size();
     const int type = mTypes[index];
     mTypes.erase(mTypes.begin() + static_cast<std::ptrdiff_t>(index));
     return type;
@@ -26,7 +27,7 @@ int TypeBag::draw(int numType) {
 
 int randomBoardType(int numType) {
     if (numType < 1) return 0;
-    return static_cast<int>(lrand48() % numType);
+    return static_cast<int>(engine::nextRandom() % numType);
 }
 
 }  // namespace DropPiece::Rules

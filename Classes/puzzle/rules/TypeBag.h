@@ -11,7 +11,7 @@ class TypeBag {
     static constexpr int COPIES_PER_TYPE = 10;
 
     // The next type: an empty bag is first refilled with 10 of each type 0 .. numType - 1, then an
-    // entry is drawn (lrand48 modulo the bag's size) and removed. 0 when numType < 1.
+    // entry is drawn (nextRandom modulo the bag's size) and removed. 0 when numType < 1.
     int draw(int numType);
 
     // Empties the bag (when the number of types changes).
@@ -24,7 +24,7 @@ class TypeBag {
     std::vector<int> mTypes;
 };
 
-// A board piece's type: lrand48 modulo numType (0 when numType < 1).
+// A board piece's type: nextRandom modulo numType (0 when numType < 1).
 int randomBoardType(int numType);
 
 }  // namespace DropPiece::Rules

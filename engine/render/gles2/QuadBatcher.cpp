@@ -11,8 +11,9 @@ QuadBatcher::QuadBatcher(DrawFunc draw, size_t maxQuads)
     mPending.reserve(std::min<size_t>(mMaxQuads, 1024));
 }
 
-void QuadBatcher::add(const Quad& quad, const BatchKey& key) {
+void QuadBatcher::add(const Quad& quad, const BatchKey& key, uint8_t flags) {
     if (!mPending.empty() && (!(key == mKey) || mPending.size() >= mMaxQuads)) flush();
+    mRunFlags = mPending.empty() ? flags : static_cast<uint8_t>(mRunFlags & flags);
     mKey = key;
     mPending.push_back(quad);
     ++mQuads;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -31,8 +32,9 @@ class QuadBatcher {
 
     explicit QuadBatcher(DrawFunc draw, size_t maxQuads = MAX_QUADS);
 
-    // Appends `quad`; a different key (or a full run) first hands the pending run over.
-    void add(const Quad& quad, const BatchKey& key);
+    // Appends `quad`; a different key (or a full run) first hands the pending run over. `flags`
+    // are the quad's properties (the back end's bits); a run carries those all its quads share.
+    void add(const Quad& quad, const BatchKey& key, uint8_t flags = 0);
     // Hands the pending run over now (before a state change, and at the end of a frame).
     void flush();
     // Drops the pending run without drawing it (a lost context, a test).
@@ -41,6 +43,8 @@ class QuadBatcher {
     size_t getPendingCount() const { return mPending.size(); }
     // The key of the pending run; meaningless while nothing is pending.
     const BatchKey& getPendingKey() const { return mKey; }
+    // The flags every quad of the pending run has (read it in the draw function for its run).
+    uint8_t getRunFlags() const { return mRunFlags; }
     // Runs handed over and quads added since the last resetCounters().
     size_t getDrawCallCount() const { return mDrawCalls; }
     size_t getQuadCount() const { return mQuads; }
@@ -51,6 +55,7 @@ class QuadBatcher {
     size_t mMaxQuads;
     std::vector<Quad> mPending;
     BatchKey mKey;
+    uint8_t mRunFlags = 0;
     size_t mDrawCalls = 0;
     size_t mQuads = 0;
 };

@@ -4,18 +4,38 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/base/StartupTrace.h"
 #include "engine/core/Application.h"
 #include "engine/core/Director.h"
 #include "engine/render/gles2/GLES2Renderer.h"
 #include "host/desktop/app/DesktopWindow.h"
 
+namespace {
+
+// A launcher that wants the time from its own start (the desktop benchmark, which forks and
+// execs the game) passes its steady-clock nanoseconds; else the time counts from main().
+double launchTime(double mainStart) {
+    const char* env = std::getenv("DP_LAUNCH_CLOCK_NS");
+    if (!env || !*env) return mainStart;
+    char* end = nullptr;
+    const double ns = std::strtod(env, &end);
+    if (end == env || *end != '\0' || ns <= 0) return mainStart;
+    const double launched = ns * 1e-9;
+    // A stale or foreign value: the launch cannot be after main() nor a minute before it.
+    if (launched > mainStart || launched < mainStart - 60) return mainStart;
+    return launched;
+}
+
+}  // namespace
+
 DesktopLoop::DesktopLoop(DesktopWindow& window, engine::GLES2Renderer& renderer,
                          const LaunchOptions& options, double startTime)
-    : mWindow(window), mRenderer(renderer), mOptions(options), mStartTime(startTime) {
+    : mWindow(window), mRenderer(renderer), mOptions(options), mStartTime(launchTime(startTime)) {
     if (options.stats) {
         mStats = std::make_unique<StatsOverlay>();
         mRenderer.setOverlay([this](engine::Renderer& r) { mStats->draw(r); });
@@ -110,9 +130,28 @@ int DesktopLoop::run(engine::Application& app) {
         ++frames;
         if (firstFrameAt < 0) {
             firstFrameAt = now();
-            if (mStats) mStats->setFirstFrameMs((firstFrameAt - mStartTime) * 1000);
+            if (mStats) {
+                const double ms = (firstFrameAt - mStartTime) * 1000;
+                mStats->setFirstFrameMs(ms);
+                engine::StartupTrace::mark("first frame");
+                engine::logInfo("stats: first frame after %.0f ms", ms);
+                engine::logInfo("stats: start-up: %s",
+                                engine::StartupTrace::report(mStartTime).c_str());
+            }
         }
-        if (mStats) mStats->frame(cpuMs, mRenderer.getLastDrawCalls(), now());
+        engine::StartupTrace::finish();
+        if (mStats) {
+            StatsOverlay::Frame f;
+            f.cpuMs = cpuMs;
+            f.drawCalls = mRenderer.getLastDrawCalls();
+            f.filledPixels = mRenderer.getLastFilledPixels();
+            f.screenPixels = mRenderer.getScreenPixels();
+            f.quads = mRenderer.getLastQuadCount();
+            f.culledQuads = mRenderer.getLastCulledQuads();
+            f.cachedQuads = mRenderer.getLastCachedQuads();
+            f.now = now();
+            mStats->frame(f);
+        }
         if (mScreenshot && mScreenshot->isDue(frames, now() - firstFrameAt)) {
             exitCode = takeScreenshot() ? 0 : 1;
             break;

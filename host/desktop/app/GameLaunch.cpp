@@ -5,9 +5,16 @@
 #include <utility>
 
 #include "Classes/play/PlayScene.h"
+#include "Classes/shell/AppliTopScene.h"
 #include "Classes/shell/Constant.h"
+#include "Classes/shell/ErrorScene.h"
+#include "Classes/shell/LoadingScene.h"
+#include "Classes/shell/LocalizedString.h"
 #include "Classes/shell/MyHelpers.h"
+#include "Classes/shell/PopupMenu.h"
+#include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
+#include "engine/core/Director.h"
 #include "engine/io/FileUtils.h"
 #include "engine/scene/Scene.h"
 #include "host/desktop/app/RendererCheckScene.h"
@@ -57,6 +64,7 @@ void GameLaunch::selectStage(const LaunchOptions& options) {
 engine::Scene* GameLaunch::createFirstScene() {
     if (mOptions.checkScene) return RendererCheckScene::createScene();
     selectStage(mOptions);
+    if (!mOptions.showWidget.empty()) return createWidgetScene();
     if (mReplay) {
         mPlayer = std::make_unique<Replay::Player>();
         mPlayer->setOnFinished([this](const Replay::Outcome& outcome) {
@@ -83,6 +91,69 @@ engine::Scene* GameLaunch::createFirstScene() {
                                     static_cast<long>(std::time(nullptr)));
     }
     return PlayScene::createScene();
+}
+
+engine::Scene* GameLaunch::createWidgetScene() {
+    if (mOptions.showWidget == "title" || mOptions.showWidget == "share" ||
+        mOptions.showWidget == "settings") {
+        return createTitleWidgetScene();
+    }
+    // A fresh tutorial under the widget, the same picture on every run.
+    PlayScene::removeSaveGame();
+    engine::Scene* scene = PlayScene::createScene();
+    if (!scene) return nullptr;
+    const std::string widget = mOptions.showWidget;
+    // Once the screen runs (entering the stage resumes every node, undoing a freeze).
+    scene->runAction(engine::Sequence::create(
+        engine::DelayTime::create(WIDGET_DELAY), engine::CallFunc::create([widget] {
+            engine::Scene* running = engine::Director::getInstance()->getRunningScene();
+            engine::Node* screen =
+                running && running->getChildrenCount() ? running->getChildren().back() : nullptr;
+            if (!screen) return;
+            if (widget == "error") {
+                ErrorScene* popup = ErrorScene::createLayer();
+                MyHelpers::addPopupLayer(screen, popup);
+                popup->onLoad();
+            } else if (widget == "menu") {
+                PopupMenu* menu = PopupMenu::createPopup();
+                menu->setItems({localizedString("Leaderboards"), localizedString("Achievements"),
+                                localizedString("キャンセル")});
+                menu->setChecked(0, true);
+                menu->show(screen, [](int index) {
+                    engine::logInfo("GameLaunch: menu row %d chosen", index);
+                });
+            } else if (widget == "toast") {
+                MyHelpers::toast(screen, localizedString("ニックネームを入力してください。"), 3600);
+            } else if (widget == "loading") {
+                LoadingScene::createLayer()->startAnimation(screen);
+            }
+        })));
+    return scene;
+}
+
+engine::Scene* GameLaunch::createTitleWidgetScene() {
+    // The title screen as a returning player sees it (no nickname popup), with its share menu or
+    // its settings popup open as the buttons open them.
+    AppliTopScene::hooks().newUserFlow = [](AppliTopScene*) {
+        engine::logInfo("GameLaunch: the title is shown without the new player's nickname popup");
+    };
+    engine::Scene* scene = AppliTopScene::createScene();
+    if (!scene) return nullptr;
+    const std::string widget = mOptions.showWidget;
+    scene->runAction(engine::Sequence::create(
+        engine::DelayTime::create(WIDGET_DELAY), engine::CallFunc::create([widget] {
+            engine::Scene* running = engine::Director::getInstance()->getRunningScene();
+            auto* top = running && running->getChildrenCount()
+                            ? dynamic_cast<AppliTopScene*>(running->getChildren().back())
+                            : nullptr;
+            if (!top) return;
+            if (widget == "share") {
+                top->onClickSNS();
+            } else if (widget == "settings") {
+                top->onClickSetting();
+            }
+        })));
+    return scene;
 }
 
 bool GameLaunch::saveRecording(const Replay& replay) {

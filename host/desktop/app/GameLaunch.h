@@ -1,5 +1,6 @@
-// The desktop game's first screen: the play screen of the stage asked for on the command line,
-// or of the replay file it names, with a recorder when the game is to be recorded.
+// The desktop game's first screen when the command line asks for one instead of the splash: the
+// play screen of the stage asked for, or of the replay file it names, with a recorder when the
+// game is to be recorded; or a popup widget over the play screen for its screenshots.
 #pragma once
 
 #include <memory>
@@ -36,6 +37,11 @@ class GameLaunch {
     static void selectStage(const LaunchOptions& options);
 
   private:
+    // Seconds after the play screen starts when --show puts its widget up.
+    static constexpr float WIDGET_DELAY = 0.3f;
+
+    engine::Scene* createWidgetScene();
+    engine::Scene* createTitleWidgetScene();
     bool saveRecording(const Replay& replay);
 
     LaunchOptions mOptions;

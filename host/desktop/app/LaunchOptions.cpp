@@ -107,6 +107,16 @@ LaunchOptions::ParseResult LaunchOptions::parse(const std::vector<std::string>& 
             (arg == "--record" ? o.recordPath : o.replayPath) = v;
         } else if (arg == "--check-scene") {
             o.checkScene = true;
+        } else if (arg == "--show") {
+            if (!value(v)) return ParseResult::ERROR;
+            if (v != "error" && v != "menu" && v != "toast" && v != "loading" && v != "title" &&
+                v != "share" && v != "settings") {
+                error =
+                    "--show must be error, menu, toast, loading, title, share or settings, not \"" +
+                    v + "\"";
+                return ParseResult::ERROR;
+            }
+            o.showWidget = v;
         } else {
             error = "unknown option \"" + arg + "\" (see --help)";
             return ParseResult::ERROR;

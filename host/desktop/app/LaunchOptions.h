@@ -31,6 +31,15 @@ struct LaunchOptions {
     std::string replayPath;
     // Hidden: the renderer's check picture instead of the game (the renderer's screenshot test).
     bool checkScene = false;
+    // Hidden: "error", "menu", "toast" or "loading" over the tutorial's play screen (the
+    // widgets' screenshot tests).
+    std::string showWidget;
+
+    // The game opens a stage (or a check picture) at once instead of the splash screen.
+    bool opensDirectly() const {
+        return stageChosen || checkScene || !recordPath.empty() || !replayPath.empty() ||
+               !showWidget.empty();
+    }
 
     static constexpr int DEFAULT_WIDTH = 576;
     static constexpr int DEFAULT_HEIGHT = 1024;

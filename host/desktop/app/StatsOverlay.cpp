@@ -1,6 +1,7 @@
 // Frame figures gathered per second and drawn with a label.
 #include "host/desktop/app/StatsOverlay.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,27 +16,40 @@
 StatsOverlay::StatsOverlay() = default;
 StatsOverlay::~StatsOverlay() = default;
 
-void StatsOverlay::frame(double cpuMs, size_t drawCalls, double now) {
-    if (mRunStart < 0) mRunStart = now;
-    mRunEnd = now;
+void StatsOverlay::frame(const Frame& f) {
+    const double processNow = processCpuSeconds();
+    mLast = f;
+    if (mRunStart < 0) mRunStart = f.now;
+    mRunEnd = f.now;
     ++mFrames;
-    mTotalCpu += cpuMs;
-    mWorstCpu = std::max(mWorstCpu, cpuMs);
-    mMaxDraws = std::max(mMaxDraws, drawCalls);
+    mTotalCpu += f.cpuMs;
+    mWorstCpu = std::max(mWorstCpu, f.cpuMs);
+    mMaxDraws = std::max(mMaxDraws, f.drawCalls);
+    mRecent.push_back({processNow, f.filledPixels, f.screenPixels});
+    if (mRecent.size() > STEADY_FRAMES + 1) mRecent.pop_front();
 
-    if (mWindowStart < 0) mWindowStart = now;
+    if (mWindowStart < 0) {
+        mWindowStart = f.now;
+        mWindowProcessStart = processNow;
+        return;
+    }
     ++mWindowFrames;
-    mWindowCpu += cpuMs;
-    mWindowMaxDraws = std::max(mWindowMaxDraws, drawCalls);
-    const double span = now - mWindowStart;
+    mWindowCpu += f.cpuMs;
+    mWindowFill += f.screenPixels > 0 ? f.filledPixels / f.screenPixels : 0;
+    mWindowMaxDraws = std::max(mWindowMaxDraws, f.drawCalls);
+    const double span = f.now - mWindowStart;
     if (span >= 0.5) {
         mFps = mWindowFrames / span;
         mCpuMs = mWindowCpu / mWindowFrames;
+        mProcessMs = (processNow - mWindowProcessStart) * 1000 / mWindowFrames;
+        mFill = mWindowFill / mWindowFrames;
         mDraws = mWindowMaxDraws;
         mPeakAnonymous = std::max(mPeakAnonymous, anonymousResidentBytes());
-        mWindowStart = now;
+        mWindowStart = f.now;
+        mWindowProcessStart = processNow;
         mWindowFrames = 0;
         mWindowCpu = 0;
+        mWindowFill = 0;
         mWindowMaxDraws = 0;
         mDirty = true;
     }
@@ -43,9 +57,9 @@ void StatsOverlay::frame(double cpuMs, size_t drawCalls, double now) {
 
 std::string StatsOverlay::text() const {
     constexpr double MB = 1024.0 * 1024.0;
-    return engine::formatString("fps %.1f  cpu %.2f ms  draws %zu  mem %.1f MB (own %.1f)", mFps,
-                                mCpuMs, mDraws, residentBytes() / MB,
-                                anonymousResidentBytes() / MB);
+    return engine::formatString(
+        "fps %.1f  cpu %.2f ms (process %.1f)  draws %zu  fill %.2fx  mem %.1f MB", mFps, mCpuMs,
+        mProcessMs, mDraws, mFill, residentBytes() / MB);
 }
 
 void StatsOverlay::draw(engine::Renderer& renderer) {
@@ -68,10 +82,27 @@ void StatsOverlay::draw(engine::Renderer& renderer) {
 std::string StatsOverlay::summary() const {
     const double seconds = mRunEnd - mRunStart;
     const double fps = seconds > 0 && mFrames > 1 ? (mFrames - 1) / seconds : 0;
+    // The first recent frame only gives the CPU time the others start from.
+    const size_t steadyFrames = mRecent.size() > 1 ? mRecent.size() - 1 : 0;
+    double filledSum = 0, screenSum = 0;
+    for (size_t i = 1; i < mRecent.size(); ++i) {
+        filledSum += mRecent[i].filled;
+        screenSum += mRecent[i].screen;
+    }
+    const double processMs =
+        steadyFrames > 0
+            ? (mRecent.back().processCpu - mRecent.front().processCpu) * 1000 / steadyFrames
+            : 0;
+    const double filled = steadyFrames > 0 ? filledSum / steadyFrames : 0;
+    const double fill = screenSum > 0 ? filledSum / screenSum : 0;
     return engine::formatString(
-        "stats: %zu frames, %.1f fps, cpu %.2f ms per frame (worst %.2f), at most %zu draw calls, "
+        "stats: %zu frames, %.1f fps, cpu %.2f ms per frame (worst %.2f), process cpu %.2f ms "
+        "per frame (last %zu frames), at most %zu draw calls, %.0f pixels filled per frame "
+        "(%.2fx the screen), "
+        "last frame %zu quads (%zu covered, %zu copied from the unchanged backgrounds), "
         "peak memory %.1f MB (own memory %.1f MB at most), first frame after %.0f ms",
-        mFrames, fps, mFrames ? mTotalCpu / mFrames : 0.0, mWorstCpu, mMaxDraws,
+        mFrames, fps, mFrames ? mTotalCpu / mFrames : 0.0, mWorstCpu, processMs, steadyFrames,
+        mMaxDraws, filled, fill, mLast.quads, mLast.culledQuads, mLast.cachedQuads,
         peakResidentBytes() / (1024.0 * 1024.0),
         std::max(mPeakAnonymous, anonymousResidentBytes()) / (1024.0 * 1024.0), mFirstFrameMs);
 }
@@ -81,6 +112,12 @@ size_t StatsOverlay::residentBytes() {
     size_t pages = 0, resident = 0;
     if (!(statm >> pages >> resident)) return 0;
     return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+double StatsOverlay::processCpuSeconds() {
+    timespec ts{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts) != 0) return 0;
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 namespace {

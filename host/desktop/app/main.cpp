@@ -1,5 +1,5 @@
-// The desktop game: parses the command line, opens the window with its GL ES renderer, launches
-// the application object on the play screen and runs the frame loop.
+// The desktop game: parses the command line, opens the window with its GL ES renderer, installs
+// the host's services and audio, launches the game's application object and runs the frame loop.
 #include <SDL.h>
 
 #include <cstdio>
@@ -8,17 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "Classes/shell/DeviceLanguage.h"
+#include "Classes/shell/GameApplication.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
+#include "engine/base/StartupTrace.h"
 #include "engine/core/Director.h"
 #include "engine/io/FileUtils.h"
 #include "engine/media/AudioEngine.h"
+#include "engine/media/SdlMixerAudioEngine.h"
 #include "engine/render/gles2/GLES2Renderer.h"
-#include "host/desktop/app/DesktopApp.h"
+#include "host/desktop/DesktopHostServices.h"
 #include "host/desktop/app/DesktopLoop.h"
 #include "host/desktop/app/DesktopWindow.h"
 #include "host/desktop/app/GameLaunch.h"
 #include "host/desktop/app/LaunchOptions.h"
+#include "host/desktop/app/ResourceRoot.h"
 
 namespace {
 
@@ -53,7 +58,7 @@ int main(int argc, char** argv) {
             stderr);
         return 1;
     }
-    const std::string root = DesktopApp::findResourceRoot(executableDir(argv[0]));
+    const std::string root = findResourceRoot(executableDir(argv[0]));
     if (root.empty()) {
         engine::logError("droppiece: no resources folder found (set DP_RESOURCE_DIR)");
     } else {
@@ -82,20 +87,34 @@ int main(int argc, char** argv) {
         config.height = config.width * 3 / 2;
     }
     if (!window.open(config)) return 1;
+    engine::StartupTrace::mark("SDL window and GL context");
 
     auto* director = engine::Director::getInstance();
     auto renderer = std::make_unique<engine::GLES2Renderer>();
     if (!renderer->isReady()) return 1;
+    engine::StartupTrace::mark("renderer");
     engine::GLES2Renderer& gl = *renderer;
     director->setRenderer(std::move(renderer));
 
-    DesktopApp::setSceneFactory(
-        [&launch](const LaunchOptions&) { return launch.createFirstScene(); });
+    // The host's side of a phone: its device language, its services and its audio output.
+    if (!options.lang.empty()) DeviceLanguage::force(options.lang);
+    DesktopHostServices::install();
+    auto audio = std::make_unique<engine::SdlMixerAudioEngine>();
+    // Without a device the recording player stays: silent, and nothing fails.
+    if (audio->isOpen()) engine::AudioEngine::setInstance(std::move(audio));
+
+    if (options.opensDirectly()) {
+        GameApplication::setLaunchSceneFactory([&launch] { return launch.createFirstScene(); });
+    } else {
+        // The splash leads to the stage chosen here (a saved game resumes).
+        GameLaunch::selectStage(options);
+    }
 
     int code = 1;
     {
-        DesktopApp app(options);
+        GameApplication app;
         if (app.applicationDidFinishLaunching()) {
+            engine::StartupTrace::mark("launch and first scene");
             DesktopLoop loop(window, gl, options, startTime);
             code = loop.run(app);
         }
@@ -104,6 +123,7 @@ int main(int argc, char** argv) {
         director->setRenderer(nullptr);
         engine::AudioEngine::setInstance(nullptr);
     }
+    GameApplication::setLaunchSceneFactory(nullptr);
     window.close();
     SDL_Quit();
     return code;

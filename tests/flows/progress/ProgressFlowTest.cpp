@@ -49,7 +49,8 @@ class ProgressFlowTest : public flowtest::PlayFlowTest {
                                          [this, name, desktop](const engine::JniArgs& args) {
                                              std::string line = name;
                                              for (size_t i = 0; i < args.size(); ++i) {
-                                                 line += (i == 0 ? " " : "|") + text(args[i]);
+                                                 line += i == 0 ? ' ' : '|';
+                                                 line += text(args[i]);
                                              }
                                              mCalls.push_back(line);
                                              return desktop ? desktop(args) : engine::JniValue{};
@@ -97,7 +98,7 @@ class ProgressFlowTest : public flowtest::PlayFlowTest {
         EXPECT_TRUE(advanceUntil([rules] { return !rules->isPlaying; }, 70.0f));
         f.callsUntilEnd.swap(mCalls);
         f.score = rules->scorePoint;
-        f.stars = rules->stars;
+        f.stars = rules->getStars();
         f.cleared = rules->isCleared();
         f.failed = telopShows(std::string("telop_failed_") + MyHelpers::getLangJaEn());
         // The banner, the recording step and two seconds later the result step, which leaves

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "Classes/play/Replay.h"
-#include "tools/sim/SimEnvironment.h"
 #include "tools/sim/SimGame.h"
 
 namespace fs = std::filesystem;
@@ -20,7 +21,7 @@ namespace {
 
 class ReplayFlowTest : public ::testing::Test {
   protected:
-    void SetUp() override { env = std::make_unique<SimEnvironment>(SimEnvironment::Config{}); }
+    void SetUp() override { env = std::make_unique<HeadlessGame>(SimGame::environmentConfig()); }
     void TearDown() override { env.reset(); }
 
     static std::string join(const std::vector<std::string>& lines) {
@@ -29,7 +30,7 @@ class ReplayFlowTest : public ::testing::Test {
         return text;
     }
 
-    std::unique_ptr<SimEnvironment> env;
+    std::unique_ptr<HeadlessGame> env;
 };
 
 TEST_F(ReplayFlowTest, TheSameSeedGivesTheSameGame) {
@@ -93,6 +94,70 @@ TEST_F(ReplayFlowTest, KeptReplaysReproduceTheirFinalBoardAndScore) {
         for (const std::string& diff : Replay::compareOutcomes(*replay->outcome, *outcome)) {
             ADD_FAILURE() << diff;
         }
+    }
+}
+
+// Effects draw their own random numbers: a game drawn on a screen (particles and all) ends as
+// the same game played headless, where no effect is made.
+TEST_F(ReplayFlowTest, AGameDrawnEndsAsTheSameGameHeadless) {
+    const char* root = std::getenv("DP_SOURCE_DIR");
+    ASSERT_NE(root, nullptr) << "DP_SOURCE_DIR names the repository";
+    std::optional<Replay> replay =
+        Replay::load((fs::path(root) / "tests/flows/replays/TA-1-2.replay").string());
+    ASSERT_TRUE(replay.has_value() && replay->outcome.has_value());
+    env.reset();
+    HeadlessGame::Config config = SimGame::environmentConfig();
+    config.engine.drawing = true;
+    env = std::make_unique<HeadlessGame>(config);
+    std::optional<Replay::Outcome> drawn = SimGame::playBack(*env, *replay);
+    ASSERT_TRUE(drawn.has_value());
+    for (const std::string& diff : Replay::compareOutcomes(*replay->outcome, *drawn)) {
+        ADD_FAILURE() << diff;
+    }
+}
+
+// The trace of a played-back game: one line a move, the last one the outcome's, and a stop after
+// move K gives the same first K lines.
+TEST_F(ReplayFlowTest, TraceHasOneLineAMoveAndStopsWhereAsked) {
+    const char* root = std::getenv("DP_SOURCE_DIR");
+    ASSERT_NE(root, nullptr) << "DP_SOURCE_DIR names the repository";
+    std::optional<Replay> replay =
+        Replay::load((fs::path(root) / "tests/flows/replays/TA-1-2.replay").string());
+    ASSERT_TRUE(replay.has_value() && replay->outcome.has_value());
+    std::vector<SimGame::MoveState> moves;
+    SimGame::Trace trace;
+    trace.onMove = [&moves](const SimGame::MoveState& state) { moves.push_back(state); };
+    std::optional<Replay::Outcome> outcome = SimGame::playBack(*env, *replay, &trace);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_TRUE(Replay::compareOutcomes(*replay->outcome, *outcome).empty())
+        << "tracing does not change the game";
+    ASSERT_GT(moves.size(), 20u);
+    for (size_t i = 0; i < moves.size(); ++i) {
+        EXPECT_EQ(moves[i].move, static_cast<int>(i) + 1);
+        if (i > 0) {
+            EXPECT_GT(moves[i].frame, moves[i - 1].frame);
+        }
+        EXPECT_EQ(moves[i].board.size(), 11u);
+    }
+    EXPECT_EQ(moves.back().score, outcome->score);
+    EXPECT_EQ(moves.back().board, outcome->board);
+    EXPECT_FALSE(moves.back().playing);
+    const nlohmann::json line = nlohmann::json::parse(moves[3].toJsonLine());
+    EXPECT_EQ(line.at("move"), 4);
+    EXPECT_EQ(line.at("score"), moves[3].score);
+    EXPECT_EQ(line.at("rows"), moves[3].rows);
+    EXPECT_EQ(line.at("board").size(), 11u);
+
+    std::vector<SimGame::MoveState> firstFive;
+    SimGame::Trace five;
+    five.stopAfterMove = 5;
+    five.onMove = [&firstFive](const SimGame::MoveState& state) { firstFive.push_back(state); };
+    std::optional<Replay::Outcome> stopped = SimGame::playBack(*env, *replay, &five);
+    ASSERT_TRUE(stopped.has_value());
+    EXPECT_EQ(stopped->reason, "") << "stopped before its end";
+    ASSERT_EQ(firstFive.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(firstFive[i].toJsonLine(), moves[i].toJsonLine());
     }
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/AdService.h"
@@ -28,6 +29,13 @@ NativeInit::Registration sRegistration([] { ++sApplicationsCreated; });
 
 std::vector<std::string> sReviewAnswers;
 std::vector<std::string> sLinks;
+// The driver's thread steps the frame loop, so it is the game's main thread; the callbacks must
+// run there even when the host calls them on another.
+std::thread::id sMainThread;
+int sCallbacksOffMainThread = 0;
+void noteThread() {
+    if (std::this_thread::get_id() != sMainThread) ++sCallbacksOffMainThread;
+}
 
 const std::string& arg(const Args& a, size_t i) {
     static const std::string empty;
@@ -62,6 +70,7 @@ std::string join(std::vector<std::string>& items) {
 MyOSService::WebViewCallback webViewHook(const std::string& kind) {
     if (kind != "handled") return nullptr;
     return [](unsigned long viewId, const char* url) {
+        noteThread();
         sLinks.push_back(std::to_string(viewId) + ":" + url);
         return std::string(url).rfind("game:", 0) == 0;
     };
@@ -98,8 +107,18 @@ const std::map<std::string, Op>& operations() {
              MyOSService::resetForTests();
              sReviewAnswers.clear();
              sLinks.clear();
+             sMainThread = std::this_thread::get_id();
+             sCallbacksOffMainThread = 0;
              return std::string();
          }},
+        // One frame step: the host's callbacks queued for the main thread run here.
+        {"step",
+         [](const Args&) {
+             engine::Director::getInstance()->step(1.0f / 60);
+             return std::string();
+         }},
+        {"callbacksOffMainThread",
+         [](const Args&) { return std::to_string(sCallbacksOffMainThread); }},
         {"openURL", [](const Args& a) { return str(MyOSService::openURL(arg(a, 0))); }},
         {"createWebView",
          [](const Args& a) {
@@ -182,6 +201,7 @@ const std::map<std::string, Op>& operations() {
          [](const Args& a) {
              std::string tag = arg(a, 1);
              MyOSService::showReviewAlert(arg(a, 0), [tag](bool reviewed) {
+                 noteThread();
                  sReviewAnswers.push_back(tag + ":" + str(reviewed));
              });
              return std::string();

@@ -1,6 +1,11 @@
 // Value kinds, conversions and the null rule.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <utility>
+
 #include "engine/base/Value.h"
 
 using namespace engine;
@@ -27,12 +32,9 @@ TEST(Value, ConvertsBetweenKinds) {
         std::string s;
     };
     const Case cases[] = {
-        {Value(true), 1, 1.0, true, "true"},
-        {Value(-7), -7, -7.0, true, "-7"},
-        {Value(2.5f), 2, 2.5, true, "2.5"},
-        {Value(0.125), 0, 0.125, true, "0.125"},
-        {Value("42"), 42, 42.0, true, "42"},
-        {Value("0"), 0, 0.0, false, "0"},
+        {Value(true), 1, 1.0, true, "true"}, {Value(-7), -7, -7.0, true, "-7"},
+        {Value(2.5f), 2, 2.5, true, "2.5"},  {Value(0.125), 0, 0.125, true, "0.125"},
+        {Value("42"), 42, 42.0, true, "42"}, {Value("0"), 0, 0.0, false, "0"},
         {Value(""), 0, 0.0, false, ""},
     };
     for (const Case& c : cases) {
@@ -41,6 +43,25 @@ TEST(Value, ConvertsBetweenKinds) {
         EXPECT_DOUBLE_EQ(c.value.asDouble(), c.d);
         EXPECT_EQ(c.value.asBool(), c.b);
         EXPECT_EQ(c.value.asString(), c.s);
+    }
+}
+
+TEST(Value, NumbersOutsideTheIntRangeSaturate) {
+    // Read from files: a plain cast of these would be undefined.
+    const std::pair<Value, int> cases[] = {
+        {Value(1e12), INT_MAX},
+        {Value(-1e12), INT_MIN},
+        {Value(3e38f), INT_MAX},
+        {Value(std::nan("")), 0},
+        {Value(std::numeric_limits<double>::infinity()), INT_MAX},
+        {Value("99999999999999999999"), INT_MAX},
+        {Value("-2147483649"), INT_MIN},
+        {Value(2147483647.0), INT_MAX},
+        {Value(-2147483648.0), INT_MIN},
+    };
+    for (const auto& [value, expected] : cases) {
+        SCOPED_TRACE(value.getDescription());
+        EXPECT_EQ(value.asInt(), expected);
     }
 }
 

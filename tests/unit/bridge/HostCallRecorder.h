@@ -21,7 +21,8 @@ class HostCallRecorder {
                                      [this, name, result](const engine::JniArgs& args) {
                                          std::string line = name;
                                          for (size_t i = 0; i < args.size(); ++i) {
-                                             line += (i == 0 ? " " : "|") + text(args[i]);
+                                             line += i == 0 ? ' ' : '|';
+                                             line += text(args[i]);
                                          }
                                          calls.push_back(line);
                                          return result;

@@ -80,7 +80,7 @@ TEST_F(LookupTest, AbsolutePathsAndWebAddressesComeBackUnchanged) {
     EXPECT_FALSE(files.isFileExist("https://example.com/b/c.png"));
 }
 
-TEST_F(LookupTest, ChangingPathsForgetsCachedResultsAndMissesAreNotCached) {
+TEST_F(LookupTest, ChangingPathsForgetsCachedResultsAndMisses) {
     ASSERT_EQ(files.fullPathForFilename("all.png"),
               dir.path("Published-iOS/resources-iphonehd/all.png"));
     files.setSearchResolutionsOrder({"resources-iphone"});
@@ -90,9 +90,20 @@ TEST_F(LookupTest, ChangingPathsForgetsCachedResultsAndMissesAreNotCached) {
     files.addSearchPath(dir.path("Published-iOS"));  // an absolute search path is used as is
     EXPECT_EQ(files.fullPathForFilename("all.png"), dir.path("Published-iOS/all.png"));
 
+    // A miss is kept until the caches are purged or the paths change...
     EXPECT_EQ(files.fullPathForFilename("later.png"), "");
     dir.write("later.png", "x");
+    EXPECT_EQ(files.fullPathForFilename("later.png"), "");
+    files.purgeCachedEntries();
     EXPECT_EQ(files.fullPathForFilename("later.png"), dir.path("later.png"));
+    EXPECT_EQ(files.fullPathForFilename("late.png"), "");
+    dir.write("late.png", "x");
+    files.addSearchPath(dir.path("Published-iOS"));
+    EXPECT_EQ(files.fullPathForFilename("late.png"), dir.path("late.png"));
+    // ...or a file is written through the file utilities.
+    EXPECT_EQ(files.fullPathForFilename("saved.plist"), "");
+    ASSERT_TRUE(files.writeStringToFile("x", dir.path("saved.plist")));
+    EXPECT_EQ(files.fullPathForFilename("saved.plist"), dir.path("saved.plist"));
 }
 
 TEST(FileUtilsTest, MissingFilesReadEmptyWithOneErrorNamingThem) {
@@ -169,6 +180,37 @@ TEST(FileUtilsTest, WritablePathFollowsOverrideEnvironmentAndXdgAndIsCreated) {
     files.setWritablePath(dir.path("set/deep"));
     EXPECT_EQ(files.getWritablePath(), dir.path("set/deep/"));
     EXPECT_TRUE(files.isDirectoryExist(dir.path("set/deep")));
+}
+
+// A folder that cannot be made: its parent is a plain file.
+TEST(FileUtilsTest, WritablePathSkipsAnUnwritableXdgFolderAndFailsClearlyWhenNoneIsWritable) {
+    TempDir dir;
+    dir.write("plain", "not a folder");
+    FileUtils files;
+    ScopedEnv forced("DP_WRITABLE_DIR", nullptr);
+    ScopedEnv xdg("XDG_DATA_HOME", dir.path("plain/xdg").c_str());
+    {
+        ScopedEnv home("HOME", dir.path("home").c_str());
+        EXPECT_EQ(files.getWritablePath(), dir.path("home/.local/share/droppiece/"));
+    }
+    ScopedEnv home("HOME", dir.path("plain/home").c_str());
+    ErrorLog log;
+    EXPECT_EQ(files.getWritablePath(), "");
+    EXPECT_EQ(files.getWritablePath(), "");
+    std::vector<std::string> reports;
+    for (const std::string& line : log.errors) {
+        if (line.find("no writable data folder") != std::string::npos) reports.push_back(line);
+    }
+    ASSERT_EQ(reports.size(), 1u) << "said once, not at every call";
+    EXPECT_NE(reports[0].find(dir.path("plain/xdg/droppiece/")), std::string::npos);
+    EXPECT_NE(reports[0].find(dir.path("plain/home/.local/share/droppiece/")), std::string::npos);
+    EXPECT_EQ(reports[0].find("/tmp/droppiece"), std::string::npos);
+
+    // The host's folder, when it sets one, is the only one used.
+    files.setWritablePath(dir.path("plain/host"));
+    EXPECT_EQ(files.getWritablePath(), "");
+    files.setWritablePath(dir.path("host"));
+    EXPECT_EQ(files.getWritablePath(), dir.path("host/"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <climits>
 #include <filesystem>
+#include <optional>
 
 #include "IoTestSupport.h"
 #include "engine/io/FileUtils.h"
@@ -156,17 +157,20 @@ TEST(KeyValueStoreTest, CorruptDatabaseIsMovedAsideAndReplaced) {
     EXPECT_EQ(iotest::readFile(path + ".corrupt"), garbage);
 }
 
-TEST(KeyValueStoreTest, UnopenableStoreKeepsValuesInMemoryWithOneError) {
+TEST(KeyValueStoreTest, UnopenableStoreKeepsValuesInMemoryAndReportsEachSet) {
     TempDir dir;
     ErrorLog log;
     KeyValueStore store;
     EXPECT_FALSE(store.open(dir.path("no/such/folder/kv.sqlite")));
-    store.setIntegerForKey("a", 3);
-    store.setStringForKey("b", "x");
-    EXPECT_EQ(store.getIntegerForKey("a"), 3);
-    EXPECT_EQ(store.getStringForKey("b"), "x");
     ASSERT_EQ(log.errors.size(), 1u);
     EXPECT_NE(log.errors[0].find("no/such/folder/kv.sqlite"), std::string::npos);
+    EXPECT_FALSE(store.setIntegerForKey("a", 3));
+    EXPECT_FALSE(store.setStringForKey("b", "x"));
+    EXPECT_EQ(store.getIntegerForKey("a"), 3);
+    EXPECT_EQ(store.getStringForKey("b"), "x");
+    ASSERT_EQ(log.errors.size(), 3u);
+    EXPECT_NE(log.errors[1].find("\"a\""), std::string::npos) << log.errors[1];
+    EXPECT_NE(log.errors[2].find("\"b\""), std::string::npos) << log.errors[2];
 }
 
 TEST(KeyValueStoreTest, FlushFoldsTheLogIntoTheDatabase) {
@@ -174,7 +178,11 @@ TEST(KeyValueStoreTest, FlushFoldsTheLogIntoTheDatabase) {
     std::string path = dir.path("kv.sqlite");
     KeyValueStore store;
     ASSERT_TRUE(store.open(path));
-    for (int i = 0; i < 20; ++i) store.setIntegerForKey("k" + std::to_string(i), i);
+    for (int i = 0; i < 20; ++i) {
+        std::string key = "k";
+        key += std::to_string(i);
+        store.setIntegerForKey(key, i);
+    }
     ASSERT_GT(std::filesystem::file_size(path + "-wal"), 0u);
     store.flush();
     EXPECT_EQ(std::filesystem::file_size(path + "-wal"), 0u);
@@ -189,6 +197,27 @@ TEST(KeyValueStoreTest, SharedStoreOpensUserDefaultInTheWritableFolder) {
     store->setBoolForKey("shared", true);
     EXPECT_EQ(store->getPath(), dir.path("w/UserDefault.sqlite"));
     EXPECT_TRUE(std::filesystem::exists(dir.path("w/UserDefault.sqlite")));
+    store->close();
+    engine::FileUtils::getInstance()->setWritablePath("");
+}
+
+// No writable folder at all: nothing is written anywhere (not beside the process either), the
+// values stay in memory, and the player is told.
+TEST(KeyValueStoreTest, WithoutAWritableFolderTheSharedStoreKeepsValuesInMemoryAndSaysSo) {
+    TempDir dir;
+    dir.write("plain", "a file, not a folder");
+    engine::FileUtils::getInstance()->setWritablePath(dir.path("plain/w"));
+    ErrorLog log;
+    KeyValueStore* store = KeyValueStore::getInstance();
+    store->close();
+    EXPECT_FALSE(store->setBoolForKey("shared", true));
+    EXPECT_TRUE(store->getBoolForKey("shared"));
+    std::optional<KeyValueStore::Problem> problem = store->takeProblem();
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->status, KeyValueStore::Status::UNAVAILABLE);
+    EXPECT_NE(problem->reason.find("no writable folder"), std::string::npos) << problem->reason;
+    EXPECT_FALSE(std::filesystem::exists("UserDefault.sqlite"));
+    EXPECT_FALSE(log.errors.empty());
     store->close();
     engine::FileUtils::getInstance()->setWritablePath("");
 }

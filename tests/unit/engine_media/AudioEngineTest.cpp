@@ -104,18 +104,30 @@ TEST_F(SdlMixerAudioEngineTest, PlaysEffectsAndMusicOnTheDummyDevice) {
     EXPECT_EQ(countContaining(errors(), {"nothing.ogg"}), 1u);
 }
 
-TEST_F(SdlMixerAudioEngineTest, WithoutADeviceItLogsOnceAndStaysSilent) {
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+// One line says the game runs silent; the device search prints nothing of its own.
+TEST_F(SdlMixerAudioEngineTest, WithoutADeviceItSaysOnceThatItRunsSilent) {
     writeFile("se.wav", silentWav(100));
-    SdlMixerAudioEngine audio;
-    EXPECT_FALSE(audio.isOpen());
-    EXPECT_EQ(errors().size(), 1u);
-    EXPECT_EQ(audio.playEffect("se.wav"), AudioEngine::INVALID_EFFECT_ID);
-    audio.playBackgroundMusic("se.wav");
-    EXPECT_FALSE(audio.isBackgroundMusicPlaying());
-    audio.setEffectsVolume(0.5f);
-    EXPECT_FLOAT_EQ(audio.getEffectsVolume(), 0.5f);
-    EXPECT_EQ(errors().size(), 1u);
+    // No such driver; and ALSA asked for a device it does not have.
+    for (auto [driver, device] : {std::pair{"no-such-driver", ""}, {"alsa", "no-such-pcm"}}) {
+        SCOPED_TRACE(driver);
+        setenv("SDL_AUDIODRIVER", driver, 1);
+        setenv("AUDIODEV", device, 1);
+        clearErrors();
+        testing::internal::CaptureStderr();
+        SdlMixerAudioEngine audio;
+        const std::string printed = testing::internal::GetCapturedStderr();
+        unsetenv("AUDIODEV");
+        EXPECT_FALSE(audio.isOpen());
+        EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
+        EXPECT_TRUE(errors().empty());
+        EXPECT_EQ(countContaining(lines(), {"the game runs silent"}), 1u);
+        EXPECT_EQ(audio.playEffect("se.wav"), AudioEngine::INVALID_EFFECT_ID);
+        audio.playBackgroundMusic("se.wav");
+        EXPECT_FALSE(audio.isBackgroundMusicPlaying());
+        audio.setEffectsVolume(0.5f);
+        EXPECT_FLOAT_EQ(audio.getEffectsVolume(), 0.5f);
+        EXPECT_EQ(countContaining(lines(), {"silent"}), 1u);
+    }
 }
 
 }  // namespace

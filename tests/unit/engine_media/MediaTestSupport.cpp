@@ -8,36 +8,21 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "engine/base/Ref.h"
-#include "engine/core/Director.h"
-#include "engine/io/FileUtils.h"
-#include "engine/media/SpriteFrameCache.h"
-#include "engine/media/TextureCache.h"
-
 namespace mediatest {
 
 void MediaTest::SetUp() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "media-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    mRoot = pattern;
-    auto* files = engine::FileUtils::getInstance();
-    files->setResourceRoot(mRoot.string());
-    files->setSearchPaths({});
-    files->setSearchResolutionsOrder({});
-    mPreviousSink = engine::setLogSink([this](engine::LogLevel level, const std::string& text) {
-        mLines.push_back({level, text});
-    });
+    engine::HeadlessEngine::Config config;
+    config.manualClock = false;
+    config.writablePrefix = "media-test";
+    config.resourceRoot = "";
+    config.resourcesInWritableDir = true;
+    config.captureAll = true;
+    mEngine = std::make_unique<engine::HeadlessEngine>(config);
+    mRoot = mEngine->writableDir();
 }
 
 void MediaTest::TearDown() {
-    engine::SpriteFrameCache::destroyInstance();
-    engine::TextureCache::destroyInstance();
-    engine::AutoreleasePool::getInstance().clear();
-    engine::Director::getInstance()->reset();
-    engine::setLogSink(mPreviousSink);
-    engine::FileUtils::getInstance()->setResourceRoot("");
-    std::error_code ignored;
-    std::filesystem::remove_all(mRoot, ignored);
+    mEngine.reset();
 }
 
 void MediaTest::writePng(const std::string& name, int w, int h, const std::vector<uint8_t>& rgba) {
@@ -66,14 +51,6 @@ void MediaTest::writeFile(const std::string& name, const std::string& bytes) {
     std::filesystem::create_directories((mRoot / name).parent_path());
     std::ofstream out(path(name), std::ios::binary);
     out << bytes;
-}
-
-std::vector<std::string> MediaTest::errors() const {
-    std::vector<std::string> result;
-    for (const Line& line : mLines) {
-        if (line.level == engine::LogLevel::ERROR) result.push_back(line.text);
-    }
-    return result;
 }
 
 size_t countContaining(const std::vector<std::string>& lines,

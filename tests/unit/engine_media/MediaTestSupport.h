@@ -6,10 +6,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/base/Log.h"
+#include "engine/headless/HeadlessEngine.h"
 
 namespace mediatest {
 
@@ -26,18 +27,18 @@ class MediaTest : public ::testing::Test {
     std::string path(const std::string& name) const { return (mRoot / name).string(); }
 
     // Error lines logged since SetUp (or the last clearErrors()).
-    std::vector<std::string> errors() const;
-    void clearErrors() { mLines.clear(); }
+    std::vector<std::string> errors() const { return mEngine->errors(); }
+    // Every line logged since SetUp (or the last clearErrors()).
+    std::vector<std::string> lines() const { return mEngine->lines(); }
+    void clearErrors() {
+        mEngine->clearErrors();
+        mEngine->clearLines();
+    }
 
     std::filesystem::path mRoot;
 
   private:
-    struct Line {
-        engine::LogLevel level;
-        std::string text;
-    };
-    std::vector<Line> mLines;
-    engine::LogSink mPreviousSink;
+    std::unique_ptr<engine::HeadlessEngine> mEngine;
 };
 
 // Counts lines that contain every one of `parts`.

@@ -86,6 +86,37 @@ TEST_F(SpriteFrameCacheTest, ReadsFramesAndSkipsBadEntriesNamingFileAndFrame) {
     }
 }
 
+TEST_F(SpriteFrameCacheTest, NumbersPastTheSheetLimitsAreRefusedNamingTheFrame) {
+    writePng("limits.png", 64, 64);
+    writeFile("limits.plist",
+              sheet(frameEntry("fine", "{{0,0},{8,8}}", "{0,0}", false, "{8,8}") +
+                        frameEntry("farOffset", "{{0,0},{8,8}}", "{1e30,0}", false, "{8,8}") +
+                        frameEntry("hugeSource", "{{0,0},{8,8}}", "{0,0}", false, "{8,99999}") +
+                        frameEntry("negativeSource", "{{0,0},{8,8}}", "{0,0}", false, "{-8,8}"),
+                    "limits.png"));
+    auto* cache = SpriteFrameCache::getInstance();
+    ASSERT_TRUE(cache->addSpriteFramesWithFile("limits.plist"));
+    EXPECT_NE(cache->getSpriteFrameByName("fine"), nullptr);
+    for (const char* bad : {"farOffset", "hugeSource", "negativeSource"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(cache->getSpriteFrameByName(bad), nullptr);
+        EXPECT_EQ(countContaining(errors(),
+                                  {"limits.plist", std::string("\"") + bad + "\"", "out of range"}),
+                  1u);
+    }
+    // More frames than a sheet may hold: none of them is taken.
+    std::string many;
+    for (int i = 0; i < 4097; ++i) {
+        std::string name = "f";
+        name += std::to_string(i);
+        many += frameEntry(name, "{{0,0},{1,1}}", "{0,0}", false, "{1,1}");
+    }
+    writeFile("many.plist", sheet(many, "limits.png"));
+    cache->addSpriteFramesWithFile("many.plist");
+    EXPECT_EQ(cache->getSpriteFrameByName("f0"), nullptr);
+    EXPECT_EQ(countContaining(errors(), {"many.plist", "4097 frames"}), 1u);
+}
+
 TEST_F(SpriteFrameCacheTest, TextureDefaultsToTheSheetsBaseName) {
     writePng("icons.png", 16, 16);
     writeFile("icons.plist",
@@ -111,7 +142,9 @@ TEST_F(SpriteFrameCacheTest, MissingSheetOrTextureFailsWithAnError) {
     EXPECT_EQ(SpriteFrameCache::getInstance()->getSpriteFrameCount(), 0u);
 }
 
-TEST_F(SpriteFrameCacheTest, RemovesUnusedFramesAndReloadsTheWholeSheetAfterwards) {
+// A screen loads its sheets, the scene switch drops what no sprite holds yet, and the screen asks
+// for those frames later: they must come back from their sheet.
+TEST_F(SpriteFrameCacheTest, UnusedFramesAreDroppedAndComeBackWhenAskedFor) {
     writeSmallSheet("common", "c");
     auto* cache = SpriteFrameCache::getInstance();
     ASSERT_TRUE(cache->addSpriteFramesWithFile("common.plist"));
@@ -119,14 +152,25 @@ TEST_F(SpriteFrameCacheTest, RemovesUnusedFramesAndReloadsTheWholeSheetAfterward
     RefPtr<SpriteFrame> inUse = cache->getSpriteFrameByName("c_a");
 
     cache->removeUnusedSpriteFrames();
-    EXPECT_EQ(cache->getSpriteFrameByName("c_a"), inUse.get());
-    EXPECT_EQ(cache->getSpriteFrameByName("c_b"), nullptr);
-    // A sheet missing frames counts as not loaded, so loading it again brings them all back.
+    EXPECT_EQ(cache->getSpriteFrameCount(), 1u) << "the unused frame is dropped";
     EXPECT_FALSE(cache->isSpriteFramesWithFileLoaded("common.plist"));
-    ASSERT_TRUE(cache->addSpriteFramesWithFile("common.plist"));
-    EXPECT_NE(cache->getSpriteFrameByName("c_b"), nullptr);
+    SpriteFrame* back = cache->getSpriteFrameByName("c_b");
+    ASSERT_NE(back, nullptr) << "a dropped frame is read again from its sheet";
+    EXPECT_EQ(back->getRect().size.width, 8);
     EXPECT_EQ(cache->getSpriteFrameCount(), 2u);
     EXPECT_TRUE(cache->isSpriteFramesWithFileLoaded("common.plist"));
+    EXPECT_NE(cache->getSpriteFrameByName("c_a"), nullptr);
+
+    // Frames removed on purpose, or that no sheet file gave, stay away.
+    cache->removeSpriteFrameByName("c_b");
+    EXPECT_EQ(cache->getSpriteFrameByName("c_b"), nullptr);
+    RefPtr<SpriteFrame> loose = SpriteFrame::create(inUse->getTexture());
+    cache->addSpriteFrame(loose.get(), "loose");
+    loose = nullptr;
+    engine::AutoreleasePool::getInstance().clear();
+    cache->removeUnusedSpriteFrames();
+    EXPECT_EQ(cache->getSpriteFrameByName("loose"), nullptr);
+    EXPECT_EQ(cache->getSpriteFrameByName("never"), nullptr);
 }
 
 TEST_F(SpriteFrameCacheTest, RemovesTheFramesOfOneSheetOnly) {

@@ -59,6 +59,35 @@ TEST_F(EventTest, FixedPrioritiesBracketTheSceneGraphWhichGoesFrontFirst) {
                             "back.began", "behind.began", "fixed+1.began"}));
 }
 
+TEST_F(EventTest, NestedNodesHearTouchesInReverseDrawingOrderAfterEveryReorder) {
+    // Drawn in the order: a.behind, a, a.front, b.behind.deep, b.behind, b, b.front.
+    Node* a = nodeWith(listener("a"), 1);
+    Node* b = nodeWith(listener("b"), 2);
+    nodeWith(listener("a.front"), 0, a);
+    nodeWith(listener("a.behind"), -3, a);
+    nodeWith(listener("b.front"), 5, b);
+    Node* bBehind = nodeWith(listener("b.behind"), -1, b);
+    nodeWith(listener("b.behind.deep"), -2, bBehind);
+    // A node off the running scene hears nothing.
+    Node* loose = Node::create();
+    auto* looseListener = listener("loose");
+    dispatcher()->addEventListenerWithSceneGraphPriority(looseListener, loose);
+
+    dispatcher()->touchDown(0, {10, 10});
+    EXPECT_EQ(log, (HookLog{"b.front.began", "b.began", "b.behind.began", "b.behind.deep.began",
+                            "a.front.began", "a.began", "a.behind.began"}));
+
+    // Changes of z, of children and of parents between touches are followed.
+    dispatcher()->touchCancel(0);
+    log.clear();
+    a->setLocalZOrder(3);
+    bBehind->setLocalZOrder(1);
+    scene->addChild(loose, -1);
+    dispatcher()->touchDown(0, {10, 10});
+    EXPECT_EQ(log, (HookLog{"a.front.began", "a.began", "a.behind.began", "b.front.began",
+                            "b.behind.began", "b.behind.deep.began", "b.began", "loose.began"}));
+}
+
 TEST_F(EventTest, ClaimedTouchesFollowTheirListenerAndSwallowingStopsTheRest) {
     nodeWith(listener("back"), 0);
     nodeWith(listener("middle", /*claim=*/false), 1);

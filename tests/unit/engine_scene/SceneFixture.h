@@ -10,6 +10,7 @@
 #include "engine/base/Clock.h"
 #include "engine/base/Ref.h"
 #include "engine/core/Director.h"
+#include "engine/headless/HeadlessEngine.h"
 #include "engine/scene/Scene.h"
 
 namespace engine::test {
@@ -58,14 +59,7 @@ class Logged : public Base {
 
 class SceneTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        Clock::setCurrent(&mClock);
-        Director::getInstance()->reset();
-    }
-    void TearDown() override {
-        Director::getInstance()->reset();
-        Clock::setCurrent(nullptr);
-    }
+    void TearDown() override { mEngine.resetDirector(); }
     Director* director() { return Director::getInstance(); }
     // Runs `scene` and steps one frame so it is on stage.
     void show(Scene* scene) {
@@ -73,9 +67,17 @@ class SceneTest : public ::testing::Test {
         director()->step(1.0f / 60);
     }
 
-    ManualClock mClock;
-    // Outlives the scenes torn down in TearDown, which still log their exit.
+    // Outlives the scenes torn down in TearDown and with the engine, which still log their exit.
     HookLog log;
+    HeadlessEngine mEngine{headlessConfig()};
+    ManualClock& mClock = mEngine.clock();
+
+  private:
+    static HeadlessEngine::Config headlessConfig() {
+        HeadlessEngine::Config config;
+        config.captureErrors = false;
+        return config;
+    }
 };
 
 }  // namespace engine::test

@@ -8,6 +8,7 @@
 #include "engine/base/RefPtr.h"
 #include "engine/core/ActionManager.h"
 #include "engine/core/Director.h"
+#include "engine/headless/HeadlessEngine.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 
@@ -34,14 +35,13 @@ class TrackedNode : public Node {
 class TimeFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        director()->reset();
         mScene = Scene::create();
         director()->runWithScene(mScene.get());
         director()->step(0.0f);  // the scene enters: nodes added to it run
     }
     void TearDown() override {
         mScene = nullptr;
-        director()->reset();
+        mEngine.resetDirector();
     }
 
     static Director* director() { return Director::getInstance(); }
@@ -58,6 +58,15 @@ class TimeFixture : public ::testing::Test {
     }
 
     RefPtr<Scene> mScene;
+
+  private:
+    static HeadlessEngine::Config headlessConfig() {
+        HeadlessEngine::Config config;
+        config.manualClock = false;
+        config.captureErrors = false;
+        return config;
+    }
+    HeadlessEngine mEngine{headlessConfig()};
 };
 
 }  // namespace engine::test

@@ -257,7 +257,7 @@ TEST_F(LayoutReaderTest, EachMalformedLayoutGivesOneErrorWithFileNodeAndField) {
     };
     const Case cases[] = {
         {R"({ "children": [ { "name": "a", } ] })",
-         "layout \"Test.json\": invalid JSON at line 1, column 32"},
+         "layout \"Test.json\": invalid JSON at line 1, column 32 (byte 31)"},
         {R"([1, 2])", "layout \"Test.json\": node root: the layout must be one node object"},
         {R"({ "children": [ { "name": "panel", "children": [
               { "name": "button1", "position": "middle" } ] } ] })",
@@ -281,6 +281,26 @@ TEST_F(LayoutReaderTest, EachMalformedLayoutGivesOneErrorWithFileNodeAndField) {
          "\"items\""},
         {R"({ "tag": 1.5 })",
          "layout \"Test.json\": node root: field \"tag\": expected an integer, found a number"},
+        // Numbers past the stated limits: beyond the float range they became infinity, a font
+        // of 1000 points a huge glyph cache, a label box of 1e9 points a texture of exabytes.
+        {R"({ "position": [1e39, 0] })",
+         "layout \"Test.json\": node root: field \"position\": expected a number from -1e+06 "
+         "to 1e+06"},
+        {R"({ "scale": 1e300 })",
+         "layout \"Test.json\": node root: field \"scale\": expected a number from -1e+06 to "
+         "1e+06"},
+        {R"({ "z": 2147483648 })",
+         "layout \"Test.json\": node root: field \"z\": expected an integer within the int "
+         "range"},
+        {R"({ "kind": "label", "fontSize": 1000 })",
+         "layout \"Test.json\": node root: field \"fontSize\": expected a number from 1 to 512"},
+        {R"({ "kind": "label", "fontSize": 0 })",
+         "layout \"Test.json\": node root: field \"fontSize\": expected a number from 1 to 512"},
+        {R"({ "kind": "label", "dimensions": [1e6, 10] })",
+         "layout \"Test.json\": node root: field \"dimensions\": a label's box is at most 4096 x "
+         "4096"},
+        {R"({ "kind": "label", "outline": { "width": 100000 } })",
+         "layout \"Test.json\": node root: field \"outline\": expected a \"width\" 0..16"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);

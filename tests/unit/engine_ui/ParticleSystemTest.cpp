@@ -1,9 +1,12 @@
 // Particle systems in virtual time: emission, motion modes, auto-removal, reproducibility.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "UiTestSupport.h"
+#include "engine/base/Random.h"
 #include "engine/render/NullRenderer.h"
 #include "engine/ui/ParticleSystemQuad.h"
 
@@ -14,7 +17,7 @@ namespace {
 class ParticleSystemTest : public uitest::UiTest {};
 
 TEST_F(ParticleSystemTest, EmitsThenRemovesItselfAfterItsDuration) {
-    srand48(7);
+    engine::seedEffectRandom(7);
     ParticleSystemQuad* system = ParticleSystemQuad::create("spark.plist");
     ASSERT_NE(system, nullptr);
     EXPECT_NE(system->getTexture(), nullptr);
@@ -41,7 +44,7 @@ TEST_F(ParticleSystemTest, EmitsThenRemovesItselfAfterItsDuration) {
 
 TEST_F(ParticleSystemTest, SameSeedSameParticles) {
     auto run = [&] {
-        srand48(42);
+        engine::seedEffectRandom(42);
         ParticleSystemQuad* system = ParticleSystemQuad::create("spark.plist");
         scene()->addChild(system);
         Director::getInstance()->advance(0.25f);
@@ -139,6 +142,56 @@ TEST_F(ParticleSystemTest, BadFilesGiveNullAndAnError) {
     EXPECT_EQ(ParticleSystemQuad::createWithDictionary(ValueMap{{"duration", 1.0}}, "empty"),
               nullptr);
     EXPECT_EQ(mErrors.size(), 2u);
+}
+
+TEST_F(ParticleSystemTest, ParticleCountsOutOfRangeRefuseTheFile) {
+    // 2e9 once reserved some 200 GB; 1e12 and NaN made the cast to unsigned undefined.
+    for (const Value& count : {Value(2e9), Value(1e12), Value(-5.0), Value(10001),
+                               Value(std::nan("")), Value(std::string("1e400"))}) {
+        SCOPED_TRACE(count.asString());
+        mErrors.clear();
+        EXPECT_EQ(ParticleSystemQuad::createWithDictionary(ValueMap{{"maxParticles", count}},
+                                                           "big.plist"),
+                  nullptr);
+        ASSERT_EQ(mErrors.size(), 1u);
+        EXPECT_NE(mErrors[0].find("big.plist"), std::string::npos) << mErrors[0];
+        EXPECT_NE(mErrors[0].find("maxParticles"), std::string::npos) << mErrors[0];
+    }
+    ParticleSystemQuad* most =
+        ParticleSystemQuad::createWithDictionary(ValueMap{{"maxParticles", 10000}}, "most.plist");
+    ASSERT_NE(most, nullptr);
+    EXPECT_EQ(most->getTotalParticles(), 10000u);
+}
+
+TEST_F(ParticleSystemTest, ValuesOutOfRangeAreNamedAndGetTheirDefaults) {
+    ValueMap d{
+        {"maxParticles", 4},       {"particleLifespan", 1.0},
+        {"blendFuncSource", 1e12}, {"blendFuncDestination", 12345},
+        {"emitterType", -1e12},    {"duration", std::nan("")},
+        {"speed", 1e30},           {"startColorRed", std::numeric_limits<double>::infinity()}};
+    ParticleSystemQuad* system = ParticleSystemQuad::createWithDictionary(d, "odd.plist");
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->getBlendFunc(), BlendFunc::ALPHA_NON_PREMULTIPLIED);
+    EXPECT_EQ(system->getEmitterMode(), ParticleSystem::Mode::GRAVITY);
+    EXPECT_EQ(system->getDuration(), ParticleSystem::DURATION_INFINITY);
+    ASSERT_EQ(mErrors.size(), 6u);
+    for (const char* key : {"blendFuncSource", "blendFuncDestination", "emitterType", "duration",
+                            "speed", "startColorRed"}) {
+        bool named = false;
+        for (const std::string& line : mErrors) {
+            named = named || (line.find(std::string("\"") + key + "\"") != std::string::npos &&
+                              line.find("odd.plist") != std::string::npos);
+        }
+        EXPECT_TRUE(named) << key;
+    }
+    // It still runs and draws.
+    scene()->addChild(system);
+    Director::getInstance()->advance(0.5f);
+    NullRenderer renderer;
+    renderer.beginFrame({});
+    scene()->visit(renderer, AffineTransform::IDENTITY);
+    renderer.endFrame();
+    EXPECT_GT(renderer.getQuadCount(), 0u);
 }
 
 }  // namespace

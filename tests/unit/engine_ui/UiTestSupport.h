@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/base/Ref.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
+#include "engine/headless/HeadlessEngine.h"
 #include "engine/io/FileUtils.h"
 #include "engine/media/SpriteFrameCache.h"
 #include "engine/media/TextureCache.h"
@@ -25,18 +27,6 @@ namespace uitest {
 class UiTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Director::getInstance()->reset();
-        engine::Director::getInstance()->setDesignResolutionSize(
-            320, 480, engine::ResolutionPolicy::SHOW_ALL);
-        const char* root = std::getenv("DP_SOURCE_DIR");
-        std::string dir = std::string(root ? root : ".") + "/tests/unit/engine_ui/fixtures";
-        auto* files = engine::FileUtils::getInstance();
-        files->setResourceRoot(dir);
-        files->setSearchPaths({});
-        files->setSearchResolutionsOrder({});
-        mPreviousSink = engine::setLogSink([this](engine::LogLevel level, const std::string& text) {
-            if (level == engine::LogLevel::ERROR) mErrors.push_back(text);
-        });
         mScene = engine::Scene::create();
         engine::Director::getInstance()->runWithScene(mScene.get());
         step();
@@ -44,10 +34,7 @@ class UiTest : public ::testing::Test {
 
     void TearDown() override {
         mScene = nullptr;
-        engine::Director::getInstance()->reset();
-        engine::SpriteFrameCache::destroyInstance();
-        engine::TextureCache::destroyInstance();
-        engine::setLogSink(mPreviousSink);
+        mEngine.reset();
     }
 
     // One frame (scene switches, scheduler, actions, pool).
@@ -72,11 +59,23 @@ class UiTest : public ::testing::Test {
     }
 
     engine::Scene* scene() const { return mScene.get(); }
-    std::vector<std::string> mErrors;
 
   private:
+    static engine::HeadlessEngine::Config headlessConfig() {
+        engine::HeadlessEngine::Config config;
+        config.manualClock = false;
+        config.designWidth = 320;
+        config.designHeight = 480;
+        const char* root = std::getenv("DP_SOURCE_DIR");
+        config.resourceRoot = std::string(root ? root : ".") + "/tests/unit/engine_ui/fixtures";
+        return config;
+    }
+    std::unique_ptr<engine::HeadlessEngine> mEngine =
+        std::make_unique<engine::HeadlessEngine>(headlessConfig());
     engine::RefPtr<engine::Scene> mScene;
-    engine::LogSink mPreviousSink;
+
+  protected:
+    std::vector<std::string>& mErrors = mEngine->errors();
 };
 
 }  // namespace uitest

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/io/JsonReader.h"
 
 using engine::Json;
 
@@ -109,4 +110,36 @@ TEST(Json, DumpWritesTheTreeBackInOrder) {
     auto again = Json::parse(root->dump());
     ASSERT_TRUE(again);
     EXPECT_EQ(again->dump(), root->dump());
+}
+
+// Text nested `levels` deep ("[" on the first line, the rest on the second), with brackets inside a
+// string that must not count.
+std::string nested(size_t levels) {
+    return "[\n" + std::string(levels - 1, '[') + "\"[[{{\"" + std::string(levels, ']');
+}
+
+// Every reader parses through the one entry point: the same limit, the same message.
+TEST(JsonReader, OneNestingLimitForEveryReader) {
+    const size_t limit = engine::JSON_MAX_NESTING;
+    LogRecorder log;
+    EXPECT_TRUE(engine::readJson(nested(limit), "ok.json"));
+    EXPECT_TRUE(engine::readJson<nlohmann::ordered_json>(nested(limit), "ok.json"));
+    EXPECT_TRUE(Json::parse(nested(limit), "ok.json"));
+    EXPECT_TRUE(log.errors.empty());
+
+    const std::string expected = "deep.json: JSON nested more than " + std::to_string(limit) +
+                                 " levels at line 2, column " + std::to_string(limit) + " (byte " +
+                                 std::to_string(limit + 1) + ")";
+    EXPECT_FALSE(engine::readJson(nested(limit + 1), "deep.json"));
+    EXPECT_FALSE(engine::readJson<nlohmann::ordered_json>(nested(limit + 1), "deep.json"));
+    EXPECT_FALSE(Json::parse(nested(limit + 1), "deep.json"));
+    EXPECT_EQ(log.errors, std::vector<std::string>(3, expected));
+
+    // A caller that reports the error itself gets the message instead of a log line.
+    std::string error;
+    EXPECT_FALSE(engine::readJson("{\n  \"a\": ,\n}", "bad.json", &error));
+    EXPECT_EQ(error, "bad.json: invalid JSON at line 2, column 8 (byte 9)");
+    EXPECT_FALSE(engine::readJson("  \n", "blank.json", &error));
+    EXPECT_EQ(error, "blank.json: no JSON (the text is empty)");
+    EXPECT_EQ(log.errors.size(), 3u);
 }

@@ -59,7 +59,8 @@ class ProgressTest : public ::testing::Test {
                                      [this, method](const engine::JniArgs& args) {
                                          std::string line = method;
                                          for (size_t i = 0; i < args.size(); ++i) {
-                                             line += (i == 0 ? " " : "|") + text(args[i]);
+                                             line += i == 0 ? ' ' : '|';
+                                             line += text(args[i]);
                                          }
                                          mCalls.push_back(line);
                                          return engine::JniValue{};

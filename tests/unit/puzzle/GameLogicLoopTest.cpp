@@ -22,11 +22,11 @@ TEST_F(LoopTest, TimeAttackEndsWhenTheTimeRunsOut) {
         SCOPED_TRACE(reachGoal ? "goal reached" : "goal missed");
         DropPiece::GameLogic* logic = host.createLogic(0, 0);
         puzzletest::startAndPlay(env, *logic);
-        const double started = logic->startTime;
+        const double started = logic->getStartTime();
         if (reachGoal) logic->addScorePoint(10000, "drop_num_score_%d");
-        EXPECT_EQ(logic->stars, reachGoal ? 2 : 0);
+        EXPECT_EQ(logic->getStars(), reachGoal ? 2 : 0);
         env.advance(30);
-        EXPECT_EQ(logic->remainSec, 30);
+        EXPECT_EQ(logic->getRemainSec(), 30);
         EXPECT_TRUE(logic->isPlaying);
         env.advance(29.9);
         EXPECT_FALSE(logic->isPlaying);
@@ -43,38 +43,38 @@ TEST_F(LoopTest, PausingChangesNeitherTheTimeLeftNorTheNextTimedRow) {
     DropPiece::GameLogic* ta = host.createLogic(0, 0);
     puzzletest::startAndPlay(env, *ta);
     env.advance(5);
-    const int remain = ta->remainSec;
+    const int remain = ta->getRemainSec();
     ta->pause();
     env.advance(10);
     ta->resume();
     env.advance(0.2);
-    EXPECT_EQ(ta->remainSec, remain);
+    EXPECT_EQ(ta->getRemainSec(), remain);
 
     DropPiece::GameLogic* endless = host.createLogic(1, 0);  // 201: every 5 s
     puzzletest::startAndPlay(env, *endless);
-    const int rows = endless->addRows;
-    const double due = endless->lastAddTime + 5.0;
+    const int rows = endless->getAddRows();
+    const double due = endless->getLastAddTime() + 5.0;
     env.advance(due - MyHelpers::getCurrentTime() - 1.0);
     endless->pause();
     env.advance(10);
     endless->resume();
     env.advance(0.8);
-    EXPECT_EQ(endless->addRows, rows);
+    EXPECT_EQ(endless->getAddRows(), rows);
     env.advance(0.4);
-    EXPECT_EQ(endless->addRows, rows + 1);
+    EXPECT_EQ(endless->getAddRows(), rows + 1);
 }
 
 TEST_F(LoopTest, TimedRowsWaitForAShotInFlight) {
     DropPiece::GameLogic* logic = host.createLogic(1, 0);
     puzzletest::startAndPlay(env, *logic);
-    const int rows = logic->addRows;
-    env.advance(logic->lastAddTime + 5.0 - MyHelpers::getCurrentTime() - 0.05);
-    logic->isShooting = true;  // as while a shot flies
+    const int rows = logic->getAddRows();
+    env.advance(logic->getLastAddTime() + 5.0 - MyHelpers::getCurrentTime() - 0.05);
+    logic->setShotFlying(true);  // as while a shot flies
     env.advance(0.5);
-    EXPECT_EQ(logic->addRows, rows);
-    logic->isShooting = false;
+    EXPECT_EQ(logic->getAddRows(), rows);
+    logic->setShotFlying(false);
     env.advance(0.1);
-    EXPECT_EQ(logic->addRows, rows + 1);
+    EXPECT_EQ(logic->getAddRows(), rows + 1);
 }
 
 TEST_F(LoopTest, TutorialMessagesAdvanceAndThenGo) {
@@ -85,17 +85,17 @@ TEST_F(LoopTest, TutorialMessagesAdvanceAndThenGo) {
     EXPECT_TRUE(message->isVisible());
     auto* label = dynamic_cast<engine::Label*>(message->getChildren().at(0));
     EXPECT_EQ(label->getString(), "３つ揃えると消えるニャ");
-    ASSERT_TRUE(logic->tutorialPointer);
-    EXPECT_EQ(logic->tutorialPointer->getPosition(), logic->getPointPiece(9, 5));
+    ASSERT_TRUE(logic->getTutorialPointer());
+    EXPECT_EQ(logic->getTutorialPointer()->getPosition(), logic->getPointPiece(9, 5));
     logic->updateTutorial();
     logic->updateTutorial();
     EXPECT_EQ(label->getString(),
               "この塀の高さまで積んじゃったら\nゲームオーバーニャん\nどんどん消すニャー");
     logic->updateTutorial();
     EXPECT_EQ(host.getMember("tutorialMessage"), nullptr);
-    EXPECT_FALSE(logic->tutorialPointer);
+    EXPECT_FALSE(logic->getTutorialPointer());
     logic->updateTutorial();  // later erases change nothing
-    EXPECT_EQ(logic->tutorialStepIndex, 3);
+    EXPECT_EQ(logic->getTutorialStepIndex(), 3);
 }
 
 TEST_F(LoopTest, DebugCheckOnASettledBoard) {
@@ -111,14 +111,13 @@ TEST_F(LoopTest, DebugCheckOnASettledBoard) {
 TEST_F(LoopTest, RowGoalEndsTheGameCleared) {
     DropPiece::GameLogic* logic = host.createLogic(1, 0);  // 201: 26 rows, then over
     puzzletest::startAndPlay(env, *logic);
-    logic->addRows = 24;
-    logic->lastAddTime = MyHelpers::getCurrentTime();  // no timed row meanwhile
+    logic->setRowProgress(24, MyHelpers::getCurrentTime());  // no timed row meanwhile
     puzzletest::setBoard(*logic, {"10101010"});
     logic->addRow(false);
-    EXPECT_EQ(logic->addRows, 25);
+    EXPECT_EQ(logic->getAddRows(), 25);
     env.advance(0.25);
     logic->addRow(false);
-    EXPECT_EQ(logic->addRows, 26);
+    EXPECT_EQ(logic->getAddRows(), 26);
     env.advance(0.29);
     EXPECT_TRUE(logic->isPlaying);
     env.advance(0.05);

@@ -22,7 +22,7 @@ class MoveTest : public ::testing::Test {
         puzzletest::startAndPlay(env, *logic);
         ASSERT_TRUE(logic->isPlaying);
         puzzletest::setBoard(*logic, bottomRows);
-        logic->shootPiece->changeType(type);
+        logic->getShootPiece()->changeType(type);
     }
     void tapColumn(int col) { logic->onTouchDown(host.cellToScene(5, col)); }
     std::vector<std::string> bottom(int count) {
@@ -38,17 +38,17 @@ TEST_F(MoveTest, AnLShapeOfThreeIsErasedAndTwoAloneStay) {
     EXPECT_EQ(bottom(2), (std::vector<std::string>{"1.......", "001..0.."}));
     EXPECT_EQ(logic->scorePoint, 0);
 
-    logic->shootPiece->changeType(0);
+    logic->getShootPiece()->changeType(0);
     tapColumn(1);
     env.advance(0.2);
-    EXPECT_TRUE(logic->isShooting);
+    EXPECT_TRUE(logic->isShotFlying());
     env.advance(1.0);
     EXPECT_EQ(bottom(2), (std::vector<std::string>{"........", "1.1..0.."}));
     EXPECT_EQ(logic->scorePoint, 100);  // 301: 100 x (3 - 2)
-    EXPECT_EQ(logic->allEraseCount, 3);
-    EXPECT_EQ(logic->continueEraseCount, 1);
-    EXPECT_FALSE(logic->isBusy);
-    EXPECT_GE(logic->recyclePool.size(), 3u);
+    EXPECT_EQ(logic->getAllEraseCount(), 3);
+    EXPECT_EQ(logic->getContinueEraseCount(), 1);
+    EXPECT_FALSE(logic->isBoardBusy());
+    EXPECT_GE(logic->getRecyclePool().size(), 3u);
 }
 
 TEST_F(MoveTest, ChainEraseUsesTheChainFormula) {
@@ -58,7 +58,7 @@ TEST_F(MoveTest, ChainEraseUsesTheChainFormula) {
     EXPECT_EQ(bottom(4),
               (std::vector<std::string>{"........", "........", "........", ".......0"}));
     EXPECT_EQ(logic->scorePoint, 100 + 200);  // shot 100 x (3 - 2), chain 100 x (3 - 1)
-    EXPECT_EQ(logic->allEraseCount, 6);
+    EXPECT_EQ(logic->getAllEraseCount(), 6);
 }
 
 TEST_F(MoveTest, SleepingMembersWakeAndOnlyAwakeOnesCount) {
@@ -66,7 +66,7 @@ TEST_F(MoveTest, SleepingMembersWakeAndOnlyAwakeOnesCount) {
     tapColumn(0);
     env.advance(1.5);
     EXPECT_EQ(bottom(2), (std::vector<std::string>{"........", ".00....."}));
-    EXPECT_EQ(logic->allEraseCount, 3);
+    EXPECT_EQ(logic->getAllEraseCount(), 3);
     EXPECT_EQ(logic->scorePoint, 100);
 }
 
@@ -99,7 +99,7 @@ TEST_F(MoveTest, SpecialPiecesByLandingAndByBeingLandedOn) {
         std::vector<std::string> expected = c.after;
         for (std::string& line : expected) line.resize(8, '.');
         EXPECT_EQ(bottom(static_cast<int>(expected.size())), expected);
-        EXPECT_FALSE(logic->isBusy);
+        EXPECT_FALSE(logic->isBoardBusy());
     }
 }
 
@@ -114,38 +114,40 @@ TEST_F(MoveTest, AShotIntoAFullColumnEndsTheGameFailed) {
     EXPECT_FALSE(host.recorded[0].cleared);  // 301 needs 28 rows
     env.advance(2.0);
     ASSERT_EQ(host.shown.size(), 1u);
-    EXPECT_TRUE(logic->usePieceList.empty());
+    EXPECT_TRUE(logic->getUsePieceList().empty());
     EXPECT_EQ(host.getMember("telop"), nullptr);  // freed with the pools
 }
 
 TEST_F(MoveTest, BombGaugeTurnsTheShooterIntoABomb) {
     play(0, 0, {"1.......", "001....."}, 0);  // 101: gauge of 45, type -6
-    logic->feverEraseCount = 43;
+    logic->setFeverEraseCount(43);
     tapColumn(1);
     env.advance(1.0);
-    EXPECT_EQ(logic->feverEraseCount, 0);  // 46 reached 45; the surplus is lost
-    ASSERT_NE(logic->shootPiece, nullptr);
-    EXPECT_EQ(logic->shootPiece->type, -6);
+    EXPECT_EQ(logic->getFeverEraseCount(), 0);  // 46 reached 45; the surplus is lost
+    ASSERT_NE(logic->getShootPiece(), nullptr);
+    EXPECT_EQ(logic->getShootPiece()->type, -6);
 }
 
 TEST_F(MoveTest, EraseSizePointAndChainAwardsQueueInOrder) {
     play(2, 0, {"1.......", "001....."}, 0);
-    logic->stage.eraseSizeBombs = {{4, -7}, {3, -5}};
-    logic->stage.pointBombScore = 100;
-    logic->stage.pointBombTypes = {-4};
-    logic->stage.continueEraseBombCount = 1;
-    logic->stage.continueEraseBombTypes = {-3};
+    DropPiece::GameConst::GameStage stage = logic->getStage();
+    stage.eraseSizeBombs = {{4, -7}, {3, -5}};
+    stage.pointBombScore = 100;
+    stage.pointBombTypes = {-4};
+    stage.continueEraseBombCount = 1;
+    stage.continueEraseBombTypes = {-3};
+    logic->setStage(stage);
     tapColumn(1);
     env.advance(1.0);
-    EXPECT_EQ(logic->nextShootTypes, (std::vector<int>{-5, -4, -3}));
-    EXPECT_EQ(logic->pointBomb, 0);
-    EXPECT_EQ(logic->continueEraseCount, 0);
+    EXPECT_EQ(logic->getNextShootTypes(), (std::vector<int>{-5, -4, -3}));
+    EXPECT_EQ(logic->getPointBomb(), 0);
+    EXPECT_EQ(logic->getContinueEraseCount(), 0);
     // The next shooter pieces take the queue first in, first out.
-    const int waiting = logic->mNextShootPiece->type;
+    const int waiting = logic->getNextShootPiece()->type;
     tapColumn(7);
     env.advance(1.0);
-    EXPECT_EQ(logic->shootPiece->type, waiting);
-    EXPECT_EQ(logic->mNextShootPiece->type, -5);
+    EXPECT_EQ(logic->getShootPiece()->type, waiting);
+    EXPECT_EQ(logic->getNextShootPiece()->type, -5);
 }
 
 TEST_F(MoveTest, DraggingOffTheLeftEdgeKeepsTheShooterOverColumnZero) {
@@ -153,10 +155,10 @@ TEST_F(MoveTest, DraggingOffTheLeftEdgeKeepsTheShooterOverColumnZero) {
     engine::Node* chara = host.getMember("chara");
     const engine::Vec2 cat = chara->getParent()->convertToWorldSpace(chara->getPosition());
     logic->onTouchDown(cat);
-    EXPECT_TRUE(logic->isDragging);
+    EXPECT_TRUE(logic->isDraggingShooter());
     logic->onTouchMove(engine::Vec2(-60, cat.y));
-    EXPECT_EQ(logic->mShootPieceCol, 0);
-    EXPECT_EQ(logic->shootPiece->getPosition(), logic->getPointPiece(0, 0));
+    EXPECT_EQ(logic->getShootPieceCol(), 0);
+    EXPECT_EQ(logic->getShootPiece()->getPosition(), logic->getPointPiece(0, 0));
     logic->onTouchUp(engine::Vec2(-60, cat.y));
     env.advance(1.0);
     EXPECT_EQ(bottom(1)[0], "1.......");
@@ -164,15 +166,15 @@ TEST_F(MoveTest, DraggingOffTheLeftEdgeKeepsTheShooterOverColumnZero) {
 
 TEST_F(MoveTest, Button1SwapsShooterAndWaitingPiece) {
     play(2, 0, {"........"}, 1);
-    Piece* shooter = logic->shootPiece;
-    Piece* waiting = logic->mNextShootPiece;
+    Piece* shooter = logic->getShootPiece();
+    Piece* waiting = logic->getNextShootPiece();
     const engine::Vec2 shooterAt = shooter->getPosition();
     const engine::Vec2 waitingAt = waiting->getPosition();
     logic->onButton1();
     logic->onButton1();  // refused while the pieces move
     env.advance(0.35);
-    EXPECT_EQ(logic->shootPiece, waiting);
-    EXPECT_EQ(logic->mNextShootPiece, shooter);
+    EXPECT_EQ(logic->getShootPiece(), waiting);
+    EXPECT_EQ(logic->getNextShootPiece(), shooter);
     EXPECT_TRUE(waiting->getPosition().fuzzyEquals(shooterAt, 0.01f));
     EXPECT_TRUE(shooter->getPosition().fuzzyEquals(waitingAt, 0.01f));
     EXPECT_FLOAT_EQ(shooter->getScale(), 46.0f / shooter->getContentSize().width);
@@ -180,14 +182,14 @@ TEST_F(MoveTest, Button1SwapsShooterAndWaitingPiece) {
 
 TEST_F(MoveTest, TwoRowAdditionsAtOnceRunOneAfterTheOther) {
     play(2, 0, {"10101010"}, 1);
-    const int rows = logic->addRows;
+    const int rows = logic->getAddRows();
     logic->addRow(false);
     logic->addRow(false);
-    EXPECT_EQ(logic->addRows, rows + 1);
+    EXPECT_EQ(logic->getAddRows(), rows + 1);
     env.advance(0.2);
-    EXPECT_EQ(logic->addRows, rows + 1);
+    EXPECT_EQ(logic->getAddRows(), rows + 1);
     env.advance(0.05);
-    EXPECT_EQ(logic->addRows, rows + 2);
+    EXPECT_EQ(logic->getAddRows(), rows + 2);
     EXPECT_EQ(puzzletest::dumpLines(*logic)[8], "10101010");
 }
 

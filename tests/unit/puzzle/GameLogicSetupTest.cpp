@@ -18,12 +18,12 @@ class SetupTest : public ::testing::Test {
 
 TEST_F(SetupTest, FreshTimeAttackBoardFillsTheTwoBottomRows) {
     DropPiece::GameLogic* logic = host.createLogic(0, 0);
-    EXPECT_EQ(logic->columns, 8);
-    EXPECT_EQ(logic->rows, 11);
+    EXPECT_EQ(logic->getColumns(), 8);
+    EXPECT_EQ(logic->getRows(), 11);
     EXPECT_FLOAT_EQ(Piece::width, 40.0f);
     EXPECT_EQ(Piece::pieceGroupNo, 20);
-    EXPECT_EQ(logic->addRows, 2);
-    EXPECT_EQ(logic->remainSec, 60);
+    EXPECT_EQ(logic->getAddRows(), 2);
+    EXPECT_EQ(logic->getRemainSec(), 60);
     std::vector<std::string> lines = puzzletest::dumpLines(*logic);
     ASSERT_EQ(lines.size(), 11u);
     for (int r = 0; r < 9; ++r) EXPECT_EQ(lines[r], "........") << r;
@@ -31,14 +31,14 @@ TEST_F(SetupTest, FreshTimeAttackBoardFillsTheTwoBottomRows) {
         for (char c : lines[r]) EXPECT_TRUE(c == '0' || c == '1') << lines[r];
     }
     // The board waits a window's height below the well until the start sequence slides it up.
-    EXPECT_FLOAT_EQ(logic->board[9][0]->getPositionY(), logic->getPointPiece(9, 0).y - 480);
-    ASSERT_NE(logic->shootPiece, nullptr);
-    ASSERT_NE(logic->mNextShootPiece, nullptr);
-    EXPECT_EQ(logic->mShootPieceCol, 4);
-    EXPECT_EQ(logic->shootPiece->getPosition(), logic->getShootPiecePoint());
-    EXPECT_EQ(logic->shootPiece->row, -1);
-    EXPECT_EQ(logic->usePieceList.size(), 18u);
-    EXPECT_EQ(host.getMember("button1")->getParent(), logic->playArea.get());
+    EXPECT_FLOAT_EQ(logic->getBoardPiece(9, 0)->getPositionY(), logic->getPointPiece(9, 0).y - 480);
+    ASSERT_NE(logic->getShootPiece(), nullptr);
+    ASSERT_NE(logic->getNextShootPiece(), nullptr);
+    EXPECT_EQ(logic->getShootPieceCol(), 4);
+    EXPECT_EQ(logic->getShootPiece()->getPosition(), logic->getShootPiecePoint());
+    EXPECT_EQ(logic->getShootPiece()->row, -1);
+    EXPECT_EQ(logic->getUsePieceList().size(), 18u);
+    EXPECT_EQ(host.getMember("button1")->getParent(), logic->getPlayArea());
     EXPECT_EQ(host.getMember("bgAlert")->getOpacity(), 0);
     EXPECT_FALSE(host.getMember("gaugeBack")->isVisible());
     // A full gauge at the start of a time attack.
@@ -54,7 +54,7 @@ TEST_F(SetupTest, TutorialBoardKeepsEqualCharactersEqual) {
     EXPECT_NE(two, one);
     EXPECT_EQ(lines[9], std::string(4, two) + std::string(2, one) + std::string(2, two));
     EXPECT_EQ(lines[10], std::string(8, two));
-    EXPECT_EQ(logic->addRows, 2);
+    EXPECT_EQ(logic->getAddRows(), 2);
     EXPECT_FALSE(host.getMember("gauge")->isVisible());
 }
 
@@ -67,9 +67,9 @@ TEST_F(SetupTest, StartSequenceBeginsPlayAfterItsBanner) {
     EXPECT_FALSE(logic->isPlaying);
     env.advance(0.1);
     EXPECT_TRUE(logic->isPlaying);
-    EXPECT_NEAR(logic->startTime - started, 1.95, 0.02);
+    EXPECT_NEAR(logic->getStartTime() - started, 1.95, 0.02);
     // The board has slid into the well.
-    EXPECT_NEAR(logic->board[10][3]->getPositionY(), logic->getPointPiece(10, 3).y, 0.01);
+    EXPECT_NEAR(logic->getBoardPiece(10, 3)->getPositionY(), logic->getPointPiece(10, 3).y, 0.01);
 }
 
 TEST_F(SetupTest, StartDelayAddsHalfASecond) {
@@ -112,26 +112,26 @@ TEST_F(SetupTest, RestoredGameRebuildsBoardCountersAndShooter) {
     std::vector<std::string> lines = puzzletest::dumpLines(*logic);
     EXPECT_EQ(lines[9], "1.......");
     EXPECT_EQ(lines[10], "0b......");
-    EXPECT_TRUE(logic->board[10][0]->touchable);
-    EXPECT_EQ(logic->board[10][1]->getChildrenCount(), 1u);  // its sleeping mark
-    EXPECT_EQ(logic->addRows, 7);
-    EXPECT_EQ(logic->allEraseCount, 30);
-    EXPECT_EQ(logic->feverEraseCount, 11);
+    EXPECT_TRUE(logic->getBoardPiece(10, 0)->touchable);
+    EXPECT_EQ(logic->getBoardPiece(10, 1)->getChildrenCount(), 1u);  // its sleeping mark
+    EXPECT_EQ(logic->getAddRows(), 7);
+    EXPECT_EQ(logic->getAllEraseCount(), 30);
+    EXPECT_EQ(logic->getFeverEraseCount(), 11);
     EXPECT_EQ(logic->scorePoint, 12000);
-    EXPECT_EQ(logic->stars, 2);  // 201: 0, 10000, 15000
-    EXPECT_EQ(logic->mShootPieceCol, 6);
-    ASSERT_NE(logic->shootPiece, nullptr);
-    EXPECT_EQ(logic->shootPiece->type, -7);
-    EXPECT_EQ(logic->mNextShootPiece->type, 1);
-    EXPECT_EQ(logic->usePieceList.size(), 5u);  // three board pieces, new shooter and waiting
+    EXPECT_EQ(logic->getStars(), 2);  // 201: 0, 10000, 15000
+    EXPECT_EQ(logic->getShootPieceCol(), 6);
+    ASSERT_NE(logic->getShootPiece(), nullptr);
+    EXPECT_EQ(logic->getShootPiece()->type, -7);
+    EXPECT_EQ(logic->getNextShootPiece()->type, 1);
+    EXPECT_EQ(logic->getUsePieceList().size(), 5u);  // three board pieces, new shooter and waiting
 
     // Play resumes at once; the next timed row comes about 2 s later (5 s interval, 3 s gone).
     logic->start();
     EXPECT_TRUE(logic->isPlaying);
     env.advance(1.85);
-    EXPECT_EQ(logic->addRows, 7);
+    EXPECT_EQ(logic->getAddRows(), 7);
     env.advance(0.3);
-    EXPECT_EQ(logic->addRows, 8);
+    EXPECT_EQ(logic->getAddRows(), 8);
 }
 
 TEST_F(SetupTest, RestoredPiecesOutsideTheWellAreLeftOutWithAMessage) {
@@ -142,8 +142,8 @@ TEST_F(SetupTest, RestoredPiecesOutsideTheWellAreLeftOutWithAMessage) {
                         {"mShootPieceCol", engine::Value(99)}};
     DropPiece::GameLogic* logic = host.createLogic(2, 0);
     EXPECT_EQ(puzzletest::dumpLines(*logic)[10], "0.......");
-    EXPECT_GE(logic->numType, 1);  // a missing numType must not leave zero types
-    EXPECT_EQ(logic->mShootPieceCol, 7);
+    EXPECT_GE(logic->getNumType(), 1);  // a missing numType must not leave zero types
+    EXPECT_EQ(logic->getShootPieceCol(), 7);
     EXPECT_TRUE(log.contains("savegame.pfile"));
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "Classes/puzzle/rules/BoardText.h"
+#include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "engine/io/FileUtils.h"
 #include "engine/media/SpriteFrameCache.h"
@@ -76,39 +77,31 @@ bool LogRecorder::contains(const std::string& text) const {
     return false;
 }
 
-PuzzleEnvironment::PuzzleEnvironment(long seed) {
-    engine::Clock::setCurrent(&clock);
-    engine::Director::getInstance()->reset();
-    srand48(seed);
-    char pattern[] = "/tmp/puzzle_tests_XXXXXX";
-    workDir = mkdtemp(pattern);
-    std::filesystem::create_directories(workDir / "images");
+namespace {
+
+engine::HeadlessEngine::Config puzzleConfig() {
+    engine::HeadlessEngine::Config config;
+    config.writablePrefix = "puzzle_tests";
+    config.captureErrors = false;
+    return config;
+}
+
+}  // namespace
+
+PuzzleEnvironment::PuzzleEnvironment(long seed) : mEngine(puzzleConfig()) {
+    engine::seedRandom(seed);
+    const std::filesystem::path images = mEngine.writableDir() / "images";
+    std::filesystem::create_directories(images);
     const std::filesystem::path blank = sourceDir() + "/tests/unit/puzzle/fixtures/blank.png";
     for (const std::string& name :
          {std::string("block1_bomb2.png"), std::string("block_sp_line_diagonal.png")}) {
-        std::filesystem::copy_file(blank, workDir / "images" / name);
+        std::filesystem::copy_file(blank, images / name);
     }
     for (int d = 0; d <= 9; ++d) {
-        std::filesystem::copy_file(
-            blank, workDir / "images" / engine::formatString("num_medium_%d.png", d));
+        std::filesystem::copy_file(blank, images / engine::formatString("num_medium_%d.png", d));
     }
-    engine::FileUtils* files = engine::FileUtils::getInstance();
-    files->setWritablePath(workDir.string() + "/");
-    files->addSearchPath((workDir / "images").string());
+    engine::FileUtils::getInstance()->addSearchPath(images.string());
     installBlankArt();
-}
-
-PuzzleEnvironment::~PuzzleEnvironment() {
-    engine::Director::getInstance()->reset();
-    engine::SpriteFrameCache::destroyInstance();
-    engine::TextureCache::destroyInstance();
-    engine::Clock::setCurrent(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(workDir, ignored);
-}
-
-void PuzzleEnvironment::advance(double seconds) {
-    engine::Director::getInstance()->advance(static_cast<float>(seconds));
 }
 
 TestHost::TestHost() {
@@ -208,31 +201,9 @@ std::vector<std::string> dumpLines(const DropPiece::GameLogic& logic) {
 }
 
 void setBoard(DropPiece::GameLogic& logic, const std::vector<std::string>& bottomRows) {
-    for (int r = 0; r < logic.rows; ++r) {
-        for (int c = 0; c < logic.columns; ++c) {
-            if (Piece* piece = logic.board[r][c]) {
-                logic.board[r][c] = nullptr;
-                piece->removeFromParent();
-                logic.usePieceList.eraseObject(piece);
-            }
-        }
-    }
-    auto parsed = DropPiece::Rules::parseBoard(bottomRows, logic.columns, logic.rows, "test board");
-    if (!parsed) return;
-    for (int r = 0; r < logic.rows; ++r) {
-        for (int c = 0; c < logic.columns; ++c) {
-            const auto& slot = parsed->at(r, c);
-            if (slot.isEmpty()) continue;
-            Piece* piece = logic.getRecyclePiece(false);
-            piece->changeType(slot.type);
-            if (slot.isAsleep()) piece->type2 = 1;
-            piece->row = r;
-            piece->col = c;
-            piece->setPosition(logic.getPointPiece(r, c));
-            logic.updateZOrder(piece);
-            logic.board[r][c] = piece;
-        }
-    }
+    auto parsed =
+        DropPiece::Rules::parseBoard(bottomRows, logic.getColumns(), logic.getRows(), "test board");
+    if (parsed) logic.placeBoard(*parsed);
 }
 
 void startAndPlay(PuzzleEnvironment& env, DropPiece::GameLogic& logic) {

@@ -16,6 +16,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
 #include "engine/core/Director.h"
+#include "engine/headless/HeadlessEngine.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 
@@ -83,16 +84,16 @@ class TestHost : public PlayHost {
     std::map<std::string, engine::RefPtr<engine::Node>> mMembers;
 };
 
-// A manual clock, a fresh director and store, blank art and a fixed seed for each test.
+// The headless engine (manual clock, fresh director, private writable folder) with blank art and
+// a fixed seed for each test.
 class PuzzleEnvironment {
   public:
     explicit PuzzleEnvironment(long seed = 12345);
-    ~PuzzleEnvironment();
     // Steps the frame loop in virtual time.
-    void advance(double seconds);
+    void advance(double seconds) { mEngine.advance(seconds); }
 
-    engine::ManualClock clock;
-    std::filesystem::path workDir;
+  private:
+    engine::HeadlessEngine mEngine;
 };
 
 // Rows of a board dump, top row first, without their line ends.

@@ -12,6 +12,7 @@
 #include "Classes/puzzle/rules/StageCatalog.h"
 #include "Classes/puzzle/rules/StartingBoard.h"
 #include "LogRecorder.h"
+#include "engine/base/Random.h"
 
 using namespace DropPiece::Rules;
 using fixtures::board;
@@ -115,7 +116,7 @@ TEST(BoardGeometry, CellCentresAndDrawingOrder) {
 TEST(CharTypes, TutorialBoardGetsOneColourPerCharacter) {
     const DropPiece::GameConst::GameStage tutorial(0);
     for (long seed : {1L, 2L, 3L, 99L}) {
-        srand48(seed);
+        engine::seedRandom(seed);
         CharTypeMap map;
         std::set<int> types;
         for (wchar_t c : std::wstring(L"１２３")) {
@@ -140,7 +141,7 @@ TEST(CharTypes, TutorialBoardGetsOneColourPerCharacter) {
 TEST(CharTypes, ColoursVaryBetweenGames) {
     std::set<int> firstColours;
     for (long seed = 1; seed <= 20; ++seed) {
-        srand48(seed);
+        engine::seedRandom(seed);
         CharTypeMap map;
         firstColours.insert(map.getPieceTypeFromChar(L'１', 3));
     }

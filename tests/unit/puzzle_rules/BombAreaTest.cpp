@@ -6,6 +6,7 @@
 
 #include "BoardFixtures.h"
 #include "Classes/puzzle/rules/BombArea.h"
+#include "engine/base/Random.h"
 
 using namespace DropPiece::Rules;
 using fixtures::board;
@@ -144,7 +145,7 @@ TEST(ColourChange, WithoutAPieceBelowTheFirstPieceOfTheBlockDecides) {
 
 TEST(ColourChange, SpecialColourBecomesARandomOrdinaryType) {
     for (long seed : {1L, 5L, 42L}) {
-        srand48(seed);
+        engine::seedRandom(seed);
         Board b = board({"C1......", "B2......"});
         const BombEffect effect = getBombPieces(b, Cell{9, 0}, 3);
         ASSERT_EQ(effect.retyped.size(), 4u);

@@ -12,6 +12,7 @@
 #include "Classes/puzzle/rules/Settling.h"
 #include "Classes/puzzle/rules/TypeBag.h"
 #include "LogRecorder.h"
+#include "engine/base/Random.h"
 
 using namespace DropPiece::Rules;
 using DropPiece::GameConst::GameStage;
@@ -134,7 +135,7 @@ TEST(RowTimers, SpeedUpAndShotRows) {
 }
 
 TEST(TypeBag, TenOfEachTypeAndRefillAfterChange) {
-    srand48(7);
+    engine::seedRandom(7);
     TypeBag bag;
     std::map<int, int> drawn;
     for (int i = 0; i < 20; ++i) ++drawn[bag.draw(2)];
@@ -148,7 +149,7 @@ TEST(TypeBag, TenOfEachTypeAndRefillAfterChange) {
 
 TEST(TypeBag, SameSeedSameOrderAndNoTypesDrawsZero) {
     auto sequence = [](long seed) {
-        srand48(seed);
+        engine::seedRandom(seed);
         TypeBag bag;
         std::vector<int> out;
         for (int i = 0; i < 12; ++i) out.push_back(bag.draw(4));

@@ -17,6 +17,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
 #include "engine/core/Director.h"
+#include "engine/headless/HeadlessEngine.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/Json.h"
 #include "engine/io/PropertyList.h"
@@ -52,31 +53,15 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 
 class ReaderRobustnessTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        mDir = fs::temp_directory_path() /
-               ("robustness_" + std::to_string(getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(mDir);
-        fs::create_directories(mDir);
-        engine::Director::getInstance()->reset();
-        engine::Director::getInstance()->setDesignResolutionSize(
-            320, 568, engine::ResolutionPolicy::SHOW_ALL);
-        auto* files = engine::FileUtils::getInstance();
-        files->setResourceRoot(mDir.string());
-        files->setSearchPaths({});
-        files->setSearchResolutionsOrder({});
-        mPreviousSink = engine::setLogSink([this](engine::LogLevel level, const std::string& text) {
-            if (level == engine::LogLevel::ERROR) mErrors.push_back(text);
-        });
-    }
-
-    void TearDown() override {
-        engine::AutoreleasePool::getInstance().clear();
-        engine::Director::getInstance()->reset();
-        engine::SpriteFrameCache::destroyInstance();
-        engine::TextureCache::destroyInstance();
-        engine::setLogSink(mPreviousSink);
-        fs::remove_all(mDir);
+    static engine::HeadlessEngine::Config headlessConfig() {
+        engine::HeadlessEngine::Config config;
+        config.manualClock = false;
+        config.designWidth = 320;
+        config.designHeight = 568;
+        config.writablePrefix = "robustness";
+        config.resourceRoot = "";
+        config.resourcesInWritableDir = true;
+        return config;
     }
 
     static std::string resource(const std::string& name) {
@@ -118,8 +103,9 @@ class ReaderRobustnessTest : public ::testing::Test {
         return refused;
     }
 
-    fs::path mDir;
-    std::vector<std::string> mErrors;
+    engine::HeadlessEngine mEngine{headlessConfig()};
+    fs::path mDir = mEngine.writableDir();
+    std::vector<std::string>& mErrors = mEngine.errors();
 
   private:
     engine::LogSink mPreviousSink;

@@ -82,7 +82,7 @@ TEST_F(SavedGameRobustnessTest, DamagedBytes) {
     ASSERT_FALSE(openFrom(seed)) << "the intact file is refused";
     ASSERT_NE(logic(), nullptr);
     EXPECT_GE(logic()->scorePoint, 1234) << "the score is not the saved one";
-    EXPECT_EQ(logic()->gameIndex, 2);
+    EXPECT_EQ(logic()->getGameIndex(), 2);
 
     size_t refused = 0;
     for (const robustness::Mutation& m :

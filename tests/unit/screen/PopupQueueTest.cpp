@@ -170,3 +170,31 @@ TEST_F(PopupQueueTest, APopupWithoutPanelIsShownPlainlyAndStillCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+class PopupQueueCloseTest : public screentest::ScreenTest {};
+
+TEST_F(PopupQueueCloseTest, ClosingAPopupNeverQueuedLeavesTheQueuedOneAlone) {
+    engine::RefPtr<CountingScreen> queued = makePopup();
+    MyHelpers::addPopupLayer(screen.get(), queued.get());
+    advance(0.2f);
+    ASSERT_FLOAT_EQ(panelOf(queued.get())->getScale(), 1.0f);
+
+    // A popup put on the screen directly, outside the queue, then closed with the animation.
+    engine::RefPtr<CountingScreen> direct = makePopup();
+    screen->addChild(direct.get());
+    bool closed = false;
+    MyHelpers::removePopupLayer(direct.get(), [&] { closed = true; });
+    advance(0.15f);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(direct->getParent(), nullptr);
+    ASSERT_EQ(MyHelpers::mPopups.size(), 1u) << "the queued popup is still the one on screen";
+    EXPECT_EQ(queued->getParent(), screen.get());
+    EXPECT_FLOAT_EQ(panelOf(queued.get())->getScale(), 1.0f) << "and it does not pop up again";
+    EXPECT_TRUE(screen->isPaused()) << "the screen stays frozen under it";
+    EXPECT_FALSE(queued->isPaused());
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+}  // namespace

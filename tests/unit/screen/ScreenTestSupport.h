@@ -13,6 +13,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
+#include "engine/headless/HeadlessEngine.h"
 #include "engine/scene/Scene.h"
 
 namespace screentest {
@@ -55,13 +56,8 @@ inline engine::Node* panelOf(engine::Node* popup) {
 class ScreenTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Clock::setCurrent(&clock);
-        director()->reset();
         MyHelpers::cancelPopupLayer();
         MyBaseScene::sAdhandle = AdService::NULL_HANDLE;
-        mPreviousSink = engine::setLogSink([this](engine::LogLevel level, const std::string& t) {
-            if (level == engine::LogLevel::ERROR) errors.push_back(t);
-        });
         scene = engine::Scene::create();
         screen = CountingScreen::create();
         scene->addChild(engine::Node::create());  // the screen's layout
@@ -73,9 +69,7 @@ class ScreenTest : public ::testing::Test {
         MyHelpers::cancelPopupLayer();
         screen = nullptr;
         scene = nullptr;
-        director()->reset();
-        engine::setLogSink(mPreviousSink);
-        engine::Clock::setCurrent(nullptr);
+        mEngine.resetDirector();
     }
 
     static engine::Director* director() { return engine::Director::getInstance(); }
@@ -84,13 +78,14 @@ class ScreenTest : public ::testing::Test {
         director()->getEventDispatcher()->keyReleased(engine::EventKeyboard::KeyCode::KEY_BACK);
     }
 
-    engine::ManualClock clock;
+  private:
+    engine::HeadlessEngine mEngine;
+
+  protected:
+    engine::ManualClock& clock = mEngine.clock();
     engine::RefPtr<engine::Scene> scene;
     engine::RefPtr<CountingScreen> screen;
-    std::vector<std::string> errors;
-
-  private:
-    engine::LogSink mPreviousSink;
+    std::vector<std::string>& errors = mEngine.errors();
 };
 
 }  // namespace screentest

@@ -13,6 +13,7 @@
 #include "ShellTestSupport.h"
 #include "engine/base/Ref.h"
 #include "engine/io/FileUtils.h"
+#include "engine/ui/ControlButton.h"
 #include "engine/ui/Label.h"
 
 namespace {
@@ -176,6 +177,20 @@ TEST_F(LocalizedStringTest, LabelsAtEveryDepthGetTheirTextAndTheLanguagesFont) {
         EXPECT_EQ(tree.nested->getSystemFontName(), "HiraKakuProN-W3");
     }
     MyHelpers::localizeStringAndFont(nullptr);
+    engine::AutoreleasePool::getInstance().clear();
+}
+
+// A button's titles for states it does not show yet (a switch's "on" side) are localized too.
+TEST_F(LocalizedStringTest, AButtonGetsTheTitleOfEveryState) {
+    DeviceLanguage::force("ja");
+    engine::RefPtr<engine::Node> root = engine::Node::create();
+    engine::ControlButton* button = engine::ControlButton::create();
+    root->addChild(button);
+    button->setTitleForState("Not a key", engine::Control::State::NORMAL);
+    button->setTitleForState("Leaderboards", engine::Control::State::SELECTED);
+    MyHelpers::localizeStringAndFont(root.get());
+    EXPECT_EQ(button->getTitleForState(engine::Control::State::NORMAL), "Not a key");
+    EXPECT_EQ(button->getTitleForState(engine::Control::State::SELECTED), "ランキング");
     engine::AutoreleasePool::getInstance().clear();
 }
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "ShellTestSupport.h"
 #include "engine/base/Ref.h"
 #include "engine/core/Director.h"
+#include "engine/headless/HeadlessEngine.h"
 #include "engine/io/FileUtils.h"
 #include "engine/media/SpriteFrameCache.h"
 #include "engine/media/TextureCache.h"
@@ -23,18 +25,16 @@ constexpr float DIGIT_W = 20, DIGIT_H = 30;
 class SpriteHelpersTest : public testing::Test {
   protected:
     void SetUp() override {
-        engine::Director::getInstance()->reset();
-        engine::FileUtils::getInstance()->setResourceRoot(shelltest::fixturesDir());
-        engine::FileUtils::getInstance()->setSearchPaths({"images"});
+        engine::HeadlessEngine::Config config;
+        config.manualClock = false;
+        config.captureErrors = false;
+        config.resourceRoot = shelltest::fixturesDir();
+        config.searchPaths = {"images"};
+        mEngine = std::make_unique<engine::HeadlessEngine>(config);
         for (int d = 0; d < 10; ++d) addFrame("dig_" + std::to_string(d), DIGIT_W, DIGIT_H);
     }
-    void TearDown() override {
-        engine::AutoreleasePool::getInstance().clear();
-        engine::SpriteFrameCache::destroyInstance();
-        engine::TextureCache::destroyInstance();
-        engine::FileUtils::getInstance()->setSearchPaths({});
-        engine::Director::getInstance()->reset();
-    }
+    void TearDown() override { mEngine.reset(); }
+    std::unique_ptr<engine::HeadlessEngine> mEngine;
 
     engine::SpriteFrame* addFrame(const std::string& name, float w, float h) {
         auto* texture = engine::Texture2D::create(static_cast<int>(w), static_cast<int>(h));

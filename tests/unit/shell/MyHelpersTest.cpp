@@ -8,6 +8,7 @@
 
 #include "Classes/shell/MyHelpers.h"
 #include "engine/base/Clock.h"
+#include "engine/base/Random.h"
 
 namespace {
 
@@ -55,9 +56,9 @@ TEST(MyHelpersFormat, FormatsAndCutsAtTheBufferSize) {
 
 TEST(MyHelpersNickname, UserAndTheDrawWithoutPadding) {
     for (long seed : {1L, 7L, 12345L}) {
-        srand48(seed);
-        long draw = lrand48() % 100000000;
-        srand48(seed);
+        engine::seedRandom(seed);
+        long draw = engine::nextRandom() % 100000000;
+        engine::seedRandom(seed);
         std::string nickname = MyHelpers::createNickname();
         EXPECT_EQ(nickname, "user" + std::to_string(draw));
         EXPECT_THAT(nickname, testing::MatchesRegex("user(0|[1-9][0-9]{0,7})"));

@@ -14,6 +14,7 @@
 #include "Classes/shell/MyUserDefault.h"
 #include "Classes/shell/Sound.h"
 #include "ShellTestSupport.h"
+#include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/KeyValueStore.h"
 #include "engine/media/RecordingAudioEngine.h"
@@ -158,16 +159,29 @@ TEST_F(SoundTest, MusicRestartsLoopingAtOnePointTwoTimesTheVolume) {
     EXPECT_FALSE(mSound->isBGMPlaying());
 }
 
-TEST_F(SoundTest, MusicOffOrNoVolumeNeitherStartsNorStops) {
+TEST_F(SoundTest, MusicOffOrNoVolumeStartsNothing) {
     mOptions->bgmEnabled = false;
     mSound->playBGM(Constant::BGM::PLAY_NORMAL);
-    mSound->stopBGM();
     mOptions->bgmEnabled = true;
     mOptions->volume = -1;
     mSound->playBGM(Constant::BGM::PLAY_NORMAL);
-    mSound->stopBGM();
     EXPECT_TRUE(mAudio->getCalls().empty());
     EXPECT_FALSE(mSound->isBGMPlaying());
+}
+
+// The music toggle switches the option off first and then stops the music: it must stop.
+TEST_F(SoundTest, MusicStopsWhenToggledOffOrSilenced) {
+    for (auto silence :
+         {+[](GameOptions* o) { o->bgmEnabled = false; }, +[](GameOptions* o) { o->volume = 0; }}) {
+        mOptions->bgmEnabled = true;
+        mOptions->volume = 0.5f;
+        mSound->playBGM(Constant::BGM::PLAY_NORMAL);
+        ASSERT_TRUE(mSound->isBGMPlaying());
+        silence(mOptions);
+        mSound->stopBGM();
+        EXPECT_FALSE(mSound->isBGMPlaying());
+        EXPECT_EQ(methods().back(), "stopBackgroundMusic");
+    }
 }
 
 class SettingsFileTest : public testing::Test {
@@ -212,6 +226,30 @@ TEST_F(SettingsFileTest, ShippedFileIsAValidSettingsObject) {
         ASSERT_TRUE(value.is_string()) << key;
         EXPECT_THAT(value.get<std::string>(), testing::MatchesRegex("https?://.+")) << key;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The game's hook for the error popup: told once when progress cannot be saved, and each set
+// that did not reach the disk says so to its caller.
+TEST_F(OptionsTest, AStoreThatCannotSaveIsReportedOnceToTheGame) {
+    MyUserDefault* store = MyUserDefault::getInstance();
+    EXPECT_TRUE(store->canSave());
+    EXPECT_FALSE(store->takeSaveProblem());
+    EXPECT_TRUE(store->setIntegerForKey("dropPiece.cleared.8.0.0", 1));
+
+    engine::LogSink previous = engine::setLogSink([](engine::LogLevel, const std::string&) {});
+    engine::KeyValueStore::getInstance()->open((mDir / "no-such-folder" / "store.sqlite").string());
+    std::string reason;
+    EXPECT_FALSE(store->canSave());
+    EXPECT_TRUE(store->takeSaveProblem(&reason));
+    EXPECT_NE(reason.find("no-such-folder"), std::string::npos) << reason;
+    EXPECT_FALSE(store->takeSaveProblem());
+    EXPECT_FALSE(store->setIntegerForKey("dropPiece.cleared.8.0.0", 2));
+    EXPECT_EQ(store->getIntegerForKey("dropPiece.cleared.8.0.0"), 2);
+    engine::setLogSink(previous);
 }
 
 }  // namespace

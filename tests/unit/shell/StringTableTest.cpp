@@ -56,8 +56,7 @@ TEST(StringTable, SkipsCommentsAndBlankLinesAndTheFirstKeyWins) {
     size_t added = table.addFromText(
         "/* header = comment */\n"
         "// \"commented\" = \"out\";\n"
-        "\"url\" = \"http://example.com\";\n"
-        "\"tail\" = \"x\"; */\n"
+        "  \t// \"indented\" = \"out\";\n"
         "\n"
         "   \t\n"
         "\"dup\" = \"first\";\n"
@@ -68,6 +67,22 @@ TEST(StringTable, SkipsCommentsAndBlankLinesAndTheFirstKeyWins) {
     EXPECT_THAT(table.entries(),
                 testing::ElementsAre(testing::Pair("dup", "first"),
                                      testing::Pair("last", "no line feed at the end")));
+    EXPECT_TRUE(log.errors.empty());
+}
+
+// Only a line that starts with a comment mark is a comment: a value may hold "//" or "/*".
+TEST(StringTable, KeepsValuesHoldingCommentMarks) {
+    StringTable table;
+    shelltest::LogRecorder log;
+    EXPECT_EQ(table.addFromText("\"url\" = \"https://example.com/help\";\n"
+                                "\"marks\" = \"a /* b */ c // d\";\n"
+                                "\"key//slash\" = \"v\";\n",
+                                "Localized_en"),
+              3u);
+    EXPECT_THAT(table.entries(),
+                testing::ElementsAre(testing::Pair("key//slash", "v"),
+                                     testing::Pair("marks", "a /* b */ c // d"),
+                                     testing::Pair("url", "https://example.com/help")));
     EXPECT_TRUE(log.errors.empty());
 }
 

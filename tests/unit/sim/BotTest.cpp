@@ -8,6 +8,7 @@
 
 #include "Classes/puzzle/rules/BoardText.h"
 #include "Classes/puzzle/rules/GameStage.h"
+#include "engine/base/Random.h"
 #include "tools/sim/Bot.h"
 
 namespace {
@@ -99,13 +100,13 @@ TEST(BotForecastTest, PlaysLandingEraseSleepAndChainsAsTheRules) {
 }
 
 TEST(BotForecastTest, AColourChangeForecastLeavesTheGamesRandomSequenceAlone) {
-    // A colour change on a special below picks a random ordinary type with lrand48.
+    // A colour change on a special below picks a random ordinary type with nextRandom.
     Board board = boardOf({"C...", "B101"});
-    srand48(77);
-    const long expected = (srand48(77), lrand48());
-    srand48(77);
+    engine::seedRandom(77);
+    const long expected = (engine::seedRandom(77), engine::nextRandom());
+    engine::seedRandom(77);
     Bot::forecastShot(board, -10, 0, 3, stage101());
-    EXPECT_EQ(lrand48(), expected);
+    EXPECT_EQ(engine::nextRandom(), expected);
 }
 
 TEST(BotDecisionTest, TakesTheShotThatErasesAndSwapsOnlyWhenTheWaitingPieceDoes) {
@@ -128,6 +129,33 @@ TEST(BotDecisionTest, TakesTheShotThatErasesAndSwapsOnlyWhenTheWaitingPieceDoes)
 
     view.nextType = DropPiece::Rules::PIECE_TYPE_NONE;
     EXPECT_FALSE(bot.decide(view).swap) << "no waiting piece, no swap";
+}
+
+TEST(BotDecisionTest, ACasualPlayerSlipsIntoOtherColumnsButNeverAFatalOne) {
+    Bot::View view;
+    view.numType = 4;
+    // Column 0 is full to row 1: a slip there would end the game.
+    view.board = boardOf({"1.......", "2.......", "3.......", "1.......", "2.......", "3.......",
+                          "1.......", "2.......", "3.......", "20....11"});
+    view.shootType = 1;
+    view.nextType = DropPiece::Rules::PIECE_TYPE_NONE;
+    Bot steady(Bot::Strength::GREEDY, stage101(), 7);
+    const int best = steady.decide(view).col;
+    ASSERT_EQ(best, 5);
+
+    Bot always(Bot::Strength::GREEDY, stage101(), 7);
+    always.setMistakeRate(1.0);
+    Bot sometimes(Bot::Strength::GREEDY, stage101(), 7);
+    sometimes.setMistakeRate(0.25);
+    int slips = 0;
+    for (int i = 0; i < 200; ++i) {
+        const int col = always.decide(view).col;
+        EXPECT_NE(col, best);
+        EXPECT_NE(col, 0) << "a slip never takes the fatal column";
+        slips += sometimes.decide(view).col != best ? 1 : 0;
+    }
+    EXPECT_GT(slips, 25);
+    EXPECT_LT(slips, 80);
 }
 
 TEST(BotDecisionTest, KeepsOutOfAColumnThatWouldEndTheGame) {

@@ -2,6 +2,9 @@
 // naming the file and the fault.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,22 @@ TEST(ReplayFileTest, WhatIsWrittenReadsBackTheSame) {
     }
 }
 
+TEST(ReplayFileTest, TheLargestValuesTheWriterWritesReadBack) {
+    Replay r = sample();
+    r.seed = LONG_MAX;
+    r.touches = {{INT64_MAX - 1, Replay::Phase::DOWN, INT_MIN, {FLT_MAX, -FLT_MAX}},
+                 {INT64_MAX, Replay::Phase::UP, INT_MAX, {FLT_TRUE_MIN, 0}}};
+    r.outcome->score = INT_MAX;
+    r.outcome->allEraseCount = INT_MIN;
+    const std::string text = r.toJson();
+    std::optional<Replay> read = Replay::fromJson(text, "largest");
+    ASSERT_TRUE(read.has_value()) << text;
+    EXPECT_EQ(read->touches, r.touches);
+    EXPECT_EQ(read->seed, r.seed);
+    EXPECT_EQ(read->outcome, r.outcome);
+    EXPECT_EQ(read->toJson(), text);
+}
+
 TEST(ReplayFileTest, BadFilesAreRefusedWithTheirPlace) {
     const std::string head =
         R"({"format": "droppiece-replay", "version": 1, "seed": 5, "gameIndex": 0, )"
@@ -79,6 +98,25 @@ TEST(ReplayFileTest, BadFilesAreRefusedWithTheirPlace) {
         {head + R"("touches": [], "outcome": {"reason": "failed", "cleared": false, )"
                 R"("board": [], "score": "many"}})",
          "\"score\" must be an integer"},
+        // Numbers past what the writer writes: once read, they were written back as null (a
+        // float out of range) or cut (an int), and the game refused its own file.
+        {head + R"("touches": [[3, "down", 0, 1e39, 2]]})", "finite coordinates"},
+        {head + R"("touches": [[3, "down", 0, 1, -1e300]]})", "finite coordinates"},
+        {head + R"("touches": [[3, "down", 4294967296, 1, 2]]})", "integer frame and id"},
+        {head + R"("touches": [[18446744073709551615, "down", 0, 1, 2]]})", "integer frame and id"},
+        {head + R"("touches": [[3.5, "down", 0, 1, 2]]})", "integer frame and id"},
+        {head + R"("design": [1e39, 480], "touches": []})", "\"design\""},
+        {head + R"("touches": [], "outcome": {"reason": "failed", "cleared": false, )"
+                R"("board": [], "score": 2147483648, "stars": 0, "addRows": 0, )"
+                R"("allEraseCount": 0, "frames": 1}})",
+         "\"score\" must be an integer from"},
+        {head + R"("touches": [], "outcome": {"reason": "failed", "cleared": false, )"
+                R"("board": [], "score": 1, "stars": 0, "addRows": 0, )"
+                R"("allEraseCount": 0, "frames": -1}})",
+         "\"frames\" must be an integer from 0"},
+        {R"({"format": "droppiece-replay", "version": 1, "seed": 9223372036854775808, )"
+         R"("gameIndex": 0, "stageIndex": 0, "touches": []})",
+         "\"seed\" must be an integer"},
     };
     for (const auto& [text, message] : cases) {
         std::vector<std::string> errors;

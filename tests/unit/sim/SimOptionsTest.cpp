@@ -40,15 +40,39 @@ TEST(SimOptionsTest, ReadsEveryOptionAndDefaultsToAllStages) {
     EXPECT_FLOAT_EQ(p.maxPlaySec, 30.0f);
     EXPECT_EQ(p.progress, 0);
     EXPECT_FLOAT_EQ(p.designHeight, 480.0f);
+    EXPECT_EQ(p.jobs, 1);
+
+    SimOptions q;
+    ASSERT_EQ(SimOptions::parse({"--jobs", "8", "--replay", "a.replay", "--trace", "t.jsonl",
+                                 "--stop-after-move", "12"},
+                                q, error),
+              SimOptions::ParseResult::RUN)
+        << error;
+    EXPECT_EQ(q.jobs, 8);
+    EXPECT_EQ(q.tracePath, "t.jsonl");
+    EXPECT_EQ(q.stopAfterMove, 12);
 }
 
 TEST(SimOptionsTest, RefusesBadInputWithAMessage) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--games", "0"},        {"--games", "many"}, {"--games"},
-        {"--stages", "TA-6"},    {"--stages", "106"}, {"--stages", "TA,,EL"},
-        {"--strength", "smart"}, {"--think", "-1"},   {"--max-seconds", "0"},
-        {"--format", "xml"},     {"--design", "600"}, {"--seed", "1.5"},
+        {"--games", "0"},
+        {"--games", "many"},
+        {"--games"},
+        {"--stages", "TA-6"},
+        {"--stages", "106"},
+        {"--stages", "TA,,EL"},
+        {"--strength", "smart"},
+        {"--think", "-1"},
+        {"--max-seconds", "0"},
+        {"--format", "xml"},
+        {"--design", "600"},
+        {"--seed", "1.5"},
         {"--frobnicate"},
+        {"--jobs", "0"},
+        {"--jobs", "two"},
+        {"--trace", "t.jsonl"},
+        {"--stop-after-move", "3"},
+        {"--replay", "a.replay", "--stop-after-move", "0"},
     };
     for (const auto& args : bad) {
         SimOptions o;

@@ -232,12 +232,35 @@ public final class BridgeTest {
         run("showReviewAlert", "please", "second");
         Recorder.take();
         OSServiceHelpers.showReviewCallback(true);
+        checkEquals("the answer waits for the next frame step", "", run("reviewAnswers"));
+        run("step");
         checkEquals("the answer reaches only the last pending callback, once", "second:true",
                     run("reviewAnswers"));
         checkEquals("the answer is logged", calls(logLine + "1"), Recorder.take());
         OSServiceHelpers.showReviewCallback(false);
+        run("step");
         checkEquals("a second answer reaches no callback", "", run("reviewAnswers"));
         checkEquals("a second answer is logged", calls(logLine + "0"), Recorder.take());
+
+        run("showReviewAlert", "please", "threaded");
+        Thread host = new Thread(() -> OSServiceHelpers.showReviewCallback(true));
+        host.start();
+        joinQuietly(host);
+        checkEquals("an answer from another thread waits for the frame step", "",
+                    run("reviewAnswers"));
+        run("step");
+        checkEquals("an answer from another thread reaches the callback", "threaded:true",
+                    run("reviewAnswers"));
+        checkEquals("the callback ran on the main thread", "0", run("callbacksOffMainThread"));
+        Recorder.take();
+    }
+
+    private static void joinQuietly(Thread thread) {
+        try {
+            thread.join();
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
     }
 
     private static void webViewCallback() {
@@ -251,6 +274,21 @@ public final class BridgeTest {
               !OSServiceHelpers.shouldOverrideUrlLoadingNative(11, "https://h/ページ"), "true");
         checkEquals("the hook saw view id and url", "11:game:play,11:https://h/ページ",
                     run("links"));
+
+        // From the web view's own thread the question waits for the main thread's answer.
+        final boolean[] answer = new boolean[1];
+        Thread host = new Thread(
+            () -> answer[0] = OSServiceHelpers.shouldOverrideUrlLoadingNative(11, "game:help"));
+        host.start();
+        while (host.isAlive()) {
+            run("step");
+            Thread.yield();
+        }
+        joinQuietly(host);
+        check("a question from another thread gets the hook's answer", answer[0], "false");
+        checkEquals("the hook ran for it", "11:game:help", run("links"));
+        checkEquals("the hook ran on the main thread", "0", run("callbacksOffMainThread"));
+
         run("createWebView", "http://h/info", "0", "0", "320", "50", "false", "none");
         check("an empty callback clears the hook",
               !OSServiceHelpers.shouldOverrideUrlLoadingNative(11, "game:play"), "true");

@@ -1,0 +1,342 @@
+// SQLite backend of the reference server's store.
+#include "server/SqliteStore.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <ctime>
+
+namespace {
+
+const char* SCHEMA = R"sql(
+PRAGMA journal_mode=WAL;
+CREATE TABLE IF NOT EXISTS users (
+    user_id TEXT PRIMARY KEY,
+    nickname TEXT NOT NULL,
+    created_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS game_data (
+    user_id TEXT NOT NULL REFERENCES users(user_id),
+    game_key INTEGER NOT NULL,
+    data TEXT NOT NULL,
+    app_version TEXT NOT NULL,
+    updated_at INTEGER NOT NULL,
+    PRIMARY KEY (user_id, game_key)
+);
+CREATE TABLE IF NOT EXISTS scores (
+    board INTEGER NOT NULL,
+    user_id TEXT NOT NULL REFERENCES users(user_id),
+    score INTEGER NOT NULL,
+    seq INTEGER NOT NULL,
+    PRIMARY KEY (board, user_id)
+);
+)sql";
+
+// Files from before verified scores get the column; every entry in them is unverified.
+const char* ADD_VERIFIED = "ALTER TABLE scores ADD COLUMN verified INTEGER NOT NULL DEFAULT 0";
+const char* INDEXES = R"sql(
+DROP INDEX IF EXISTS scores_by_rank;
+CREATE INDEX IF NOT EXISTS scores_by_standing ON scores (board, verified DESC, score DESC, seq);
+)sql";
+
+enum Query { INSERT_USER, FIND_USER, LOAD_DATA, STORE_DATA, SUBMIT, BOARD, QUERY_COUNT };
+
+const char* const SQL[QUERY_COUNT] = {
+    "INSERT INTO users (user_id, nickname, created_at) VALUES (?1, ?2, ?3)",
+    "SELECT nickname FROM users WHERE user_id = ?1",
+    "SELECT data FROM game_data WHERE user_id = ?1 AND game_key = ?2",
+    "INSERT INTO game_data (user_id, game_key, data, app_version, updated_at) "
+    "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (user_id, game_key) DO UPDATE SET "
+    "data = excluded.data, app_version = excluded.app_version, updated_at = excluded.updated_at",
+    "INSERT INTO scores (board, user_id, score, verified, seq) VALUES (?1, ?2, ?3, ?4, ?5) "
+    "ON CONFLICT (board, user_id) DO UPDATE SET score = excluded.score, "
+    "verified = excluded.verified, seq = excluded.seq "
+    "WHERE excluded.verified > scores.verified OR "
+    "(excluded.verified = scores.verified AND excluded.score > scores.score)",
+    // The own entry with the count of entries ahead of it (part 0), then the leaders (part 1),
+    // in one statement so both come from one snapshot.
+    "SELECT * FROM ("
+    " SELECT 0 AS part, s.user_id, s.score, s.verified, u.nickname, s.seq,"
+    "  (SELECT COUNT(*) FROM scores t WHERE t.board = ?1 AND (t.verified > s.verified OR"
+    "   (t.verified = s.verified AND t.score > s.score))) AS ahead"
+    " FROM scores s JOIN users u ON u.user_id = s.user_id"
+    " WHERE s.board = ?1 AND s.user_id = ?2 AND s.verified >= ?4"
+    " UNION ALL SELECT * FROM (SELECT 1, s.user_id, s.score, s.verified, u.nickname, s.seq, 0"
+    "  FROM scores s JOIN users u ON u.user_id = s.user_id"
+    "  WHERE s.board = ?1 AND s.verified >= ?4"
+    "  ORDER BY s.verified DESC, s.score DESC, s.seq ASC LIMIT ?3)"
+    ") ORDER BY part, verified DESC, score DESC, seq ASC",
+};
+
+// Binds and steps one prepared statement, and resets it whatever way the caller leaves.
+struct Statement {
+    sqlite3_stmt* s;
+    explicit Statement(sqlite3_stmt* statement) : s(statement) {}
+    ~Statement() {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+    }
+    void text(int index, const std::string& value) {
+        sqlite3_bind_text(s, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    }
+    void integer(int index, int64_t value) { sqlite3_bind_int64(s, index, value); }
+    int step() { return sqlite3_step(s); }
+    int64_t integerAt(int index) const { return sqlite3_column_int64(s, index); }
+    std::string textAt(int index) const {
+        const unsigned char* p = sqlite3_column_text(s, index);
+        return p ? std::string(reinterpret_cast<const char*>(p),
+                               static_cast<size_t>(sqlite3_column_bytes(s, index)))
+                 : std::string();
+    }
+};
+
+}  // namespace
+
+struct SqliteStore::Connection {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* statements[QUERY_COUNT] = {};
+
+    ~Connection() {
+        for (sqlite3_stmt* s : statements) sqlite3_finalize(s);
+        if (db) sqlite3_close(db);
+    }
+    sqlite3_stmt* operator[](Query q) const { return statements[q]; }
+};
+
+class SqliteStore::Lease {
+  public:
+    explicit Lease(SqliteStore& store) : mStore(store) {
+        {
+            std::lock_guard<std::mutex> lock(store.mPoolMutex);
+            if (!store.mIdleReaders.empty()) {
+                mConnection = std::move(store.mIdleReaders.back());
+                store.mIdleReaders.pop_back();
+            }
+        }
+        if (!mConnection) {
+            std::string error;
+            mConnection = store.connect(error);
+            if (!mConnection) {
+                std::lock_guard<std::mutex> lock(store.mErrorMutex);
+                store.mLastError = error;
+            }
+        }
+    }
+    ~Lease() {
+        if (!mConnection) return;
+        std::lock_guard<std::mutex> lock(mStore.mPoolMutex);
+        mStore.mIdleReaders.push_back(std::move(mConnection));
+    }
+    Connection* operator->() const { return mConnection.get(); }
+    Connection& operator*() const { return *mConnection; }
+    explicit operator bool() const { return mConnection != nullptr; }
+
+  private:
+    SqliteStore& mStore;
+    std::unique_ptr<Connection> mConnection;
+};
+
+SqliteStore::SqliteStore() = default;
+SqliteStore::~SqliteStore() {
+    {
+        std::lock_guard<std::mutex> lock(mCheckpointMutex);
+        mClosing = true;
+    }
+    mCheckpointWake.notify_all();
+    if (mCheckpointer.joinable()) mCheckpointer.join();
+}
+
+void SqliteStore::checkpoints() {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(mPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return;
+    }
+    sqlite3_busy_timeout(db, 1000);
+    std::unique_lock<std::mutex> lock(mCheckpointMutex);
+    while (!mClosing) {
+        mCheckpointWake.wait_for(lock, std::chrono::milliseconds(200));
+        lock.unlock();
+        int frames = 0;
+        int copied = 0;
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+        // Readers that never pause would keep the log growing, and every page lookup walks it:
+        // past a thousand frames, wait for a gap between reads so the next write starts it anew.
+        if (frames > 1000) {
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+        }
+        lock.lock();
+    }
+    lock.unlock();
+    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+std::unique_ptr<SqliteStore::Connection> SqliteStore::connect(std::string& error) {
+    auto c = std::make_unique<Connection>();
+    if (sqlite3_open_v2(mPath.c_str(), &c->db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        error = mPath + ": " + (c->db ? sqlite3_errmsg(c->db) : "cannot open");
+        return nullptr;
+    }
+    sqlite3_busy_timeout(c->db, 5000);
+    // Commits reach the WAL without a sync each; a power cut may lose the last ones, never the
+    // file.
+    // Pages are read through a mapping rather than copied in; the WAL is folded into the file by
+    // a background checkpoint, never by a request.
+    sqlite3_exec(c->db,
+                 "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA mmap_size=268435456;"
+                 " PRAGMA wal_autocheckpoint=0;",
+                 nullptr, nullptr, nullptr);
+    for (int q = 0; q < QUERY_COUNT; ++q) {
+        if (sqlite3_prepare_v3(c->db, SQL[q], -1, SQLITE_PREPARE_PERSISTENT, &c->statements[q],
+                               nullptr) != SQLITE_OK) {
+            error = mPath + ": " + sqlite3_errmsg(c->db);
+            return nullptr;
+        }
+    }
+    return c;
+}
+
+bool SqliteStore::open(const std::string& path, std::string& error) {
+    mPath = path;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        error = path + ": " + (db ? sqlite3_errmsg(db) : "cannot open");
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    char* message = nullptr;
+    bool ok = sqlite3_exec(db, SCHEMA, nullptr, nullptr, &message) == SQLITE_OK;
+    if (ok) {
+        sqlite3_stmt* probe = nullptr;
+        bool hasVerified = sqlite3_prepare_v2(db, "SELECT verified FROM scores LIMIT 0", -1, &probe,
+                                              nullptr) == SQLITE_OK;
+        sqlite3_finalize(probe);
+        ok = (hasVerified ||
+              sqlite3_exec(db, ADD_VERIFIED, nullptr, nullptr, &message) == SQLITE_OK) &&
+             sqlite3_exec(db, INDEXES, nullptr, nullptr, &message) == SQLITE_OK;
+    }
+    sqlite3_stmt* maxSeq = nullptr;
+    if (ok &&
+        sqlite3_prepare_v2(db, "SELECT COALESCE(MAX(seq), 0) FROM scores", -1, &maxSeq, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(maxSeq) == SQLITE_ROW) {
+        mSequence = sqlite3_column_int64(maxSeq, 0);
+    } else if (ok) {
+        ok = false;
+    }
+    sqlite3_finalize(maxSeq);
+    if (!ok) error = path + ": " + (message ? message : sqlite3_errmsg(db));
+    sqlite3_free(message);
+    sqlite3_close(db);
+    if (!ok) return false;
+    mWriter = connect(error);
+    if (!mWriter) return false;
+    mCheckpointer = std::thread([this] { checkpoints(); });
+    return true;
+}
+
+std::string SqliteStore::lastError() const {
+    std::lock_guard<std::mutex> lock(mErrorMutex);
+    return mLastError;
+}
+
+Store::Result SqliteStore::fail(Connection& c, const char* what) {
+    std::lock_guard<std::mutex> lock(mErrorMutex);
+    mLastError = std::string(what) + ": " + sqlite3_errmsg(c.db);
+    return Store::Result::FAILED;
+}
+
+Store::Result SqliteStore::createUser(const std::string& userId, const std::string& nickname) {
+    std::lock_guard<std::mutex> lock(mWriteMutex);
+    Statement s((*mWriter)[INSERT_USER]);
+    s.text(1, userId);
+    s.text(2, nickname);
+    s.integer(3, static_cast<int64_t>(std::time(nullptr)));
+    return s.step() == SQLITE_DONE ? Store::Result::OK : fail(*mWriter, "create user");
+}
+
+Store::Result SqliteStore::findUser(const std::string& userId, std::string* nickname) {
+    Lease c(*this);
+    if (!c) return Store::Result::FAILED;
+    Statement s((*c)[FIND_USER]);
+    s.text(1, userId);
+    int rc = s.step();
+    if (rc == SQLITE_ROW) {
+        if (nickname) *nickname = s.textAt(0);
+        return Store::Result::OK;
+    }
+    return rc == SQLITE_DONE ? Store::Result::NOT_FOUND : fail(*c, "find user");
+}
+
+Store::Result SqliteStore::loadGameData(const std::string& userId, int gameKey, std::string& data) {
+    Lease c(*this);
+    if (!c) return Store::Result::FAILED;
+    Statement s((*c)[LOAD_DATA]);
+    s.text(1, userId);
+    s.integer(2, gameKey);
+    int rc = s.step();
+    if (rc == SQLITE_ROW) {
+        data = s.textAt(0);
+        return Store::Result::OK;
+    }
+    return rc == SQLITE_DONE ? Store::Result::NOT_FOUND : fail(*c, "load game data");
+}
+
+Store::Result SqliteStore::storeGameData(const std::string& userId, int gameKey,
+                                         const std::string& data, const std::string& appVersion) {
+    std::lock_guard<std::mutex> lock(mWriteMutex);
+    Statement s((*mWriter)[STORE_DATA]);
+    s.text(1, userId);
+    s.integer(2, gameKey);
+    s.text(3, data);
+    s.text(4, appVersion);
+    s.integer(5, static_cast<int64_t>(std::time(nullptr)));
+    return s.step() == SQLITE_DONE ? Store::Result::OK : fail(*mWriter, "store game data");
+}
+
+Store::Result SqliteStore::submitScore(int board, const std::string& userId, int64_t score,
+                                       bool verified) {
+    std::lock_guard<std::mutex> lock(mWriteMutex);
+    Statement s((*mWriter)[SUBMIT]);
+    s.integer(1, board);
+    s.text(2, userId);
+    s.integer(3, score);
+    s.integer(4, verified ? 1 : 0);
+    s.integer(5, mSequence + 1);
+    if (s.step() != SQLITE_DONE) return fail(*mWriter, "submit score");
+    if (sqlite3_changes(mWriter->db) > 0) ++mSequence;
+    return Store::Result::OK;
+}
+
+Store::Result SqliteStore::readBoard(int board, const std::string& userId, int leaders,
+                                     bool onlyVerified, Store::Board& out) {
+    Lease c(*this);
+    if (!c) return Store::Result::FAILED;
+    Statement rows((*c)[BOARD]);
+    rows.integer(1, board);
+    rows.text(2, userId);
+    rows.integer(3, leaders);
+    rows.integer(4, onlyVerified ? 1 : 0);
+    int rc;
+    while ((rc = rows.step()) == SQLITE_ROW) {
+        Store::Entry entry;
+        entry.userId = rows.textAt(1);
+        entry.score = rows.integerAt(2);
+        entry.verified = rows.integerAt(3) != 0;
+        entry.nickname = rows.textAt(4);
+        if (rows.integerAt(0) == 0) {
+            entry.ranking = static_cast<int>(rows.integerAt(6)) + 1;
+            out.mine = std::move(entry);
+        } else {
+            out.leaders.push_back(std::move(entry));
+        }
+    }
+    if (rc != SQLITE_DONE) return fail(*c, "read board");
+    Store::rankLeaders(out.leaders);
+    return Store::Result::OK;
+}

@@ -1,0 +1,62 @@
+// The store in one SQLite file (WAL): one writing connection, whose every write is one short
+// statement, and a pool of reading connections that read in parallel with it. One server process
+// per file; several processes share a PostgreSQL database instead.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/Store.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class SqliteStore : public Store::Backend {
+  public:
+    SqliteStore();
+    ~SqliteStore() override;
+
+    bool open(const std::string& path, std::string& error) override;
+    Store::Result createUser(const std::string& userId, const std::string& nickname) override;
+    Store::Result findUser(const std::string& userId, std::string* nickname) override;
+    Store::Result loadGameData(const std::string& userId, int gameKey, std::string& data) override;
+    Store::Result storeGameData(const std::string& userId, int gameKey, const std::string& data,
+                                const std::string& appVersion) override;
+    Store::Result submitScore(int board, const std::string& userId, int64_t score,
+                              bool verified) override;
+    Store::Result readBoard(int board, const std::string& userId, int leaders, bool onlyVerified,
+                            Store::Board& out) override;
+    std::string lastError() const override;
+
+  private:
+    // One connection with every statement prepared once.
+    struct Connection;
+    // A reading connection lent to one call.
+    class Lease;
+
+    std::unique_ptr<Connection> connect(std::string& error);
+    // Folds the WAL into the file a few times a second, off the requests' path.
+    void checkpoints();
+    Store::Result fail(Connection& c, const char* what);
+
+    std::string mPath;
+    std::mutex mWriteMutex;
+    std::unique_ptr<Connection> mWriter;
+    int64_t mSequence = 0;
+
+    std::mutex mPoolMutex;
+    std::vector<std::unique_ptr<Connection>> mIdleReaders;
+
+    std::mutex mCheckpointMutex;
+    std::condition_variable mCheckpointWake;
+    bool mClosing = false;
+    std::thread mCheckpointer;
+
+    mutable std::mutex mErrorMutex;
+    std::string mLastError;
+};
