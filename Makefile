@@ -24,18 +24,18 @@ play:
 	cmake --build --preset debug -j $(JOBS) --target droppiece droppiece-server game_resources
 	@scripts/play $(ARGS)
 
-# Every test, in the GCC debug build under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Every test, in the clang 14 debug build under AddressSanitizer and UndefinedBehaviorSanitizer
+# (clang's also checks float-to-int overflow and dynamic types), which also builds the fuzz targets.
 test:
 	@scripts/deps test
-	$(call preset_test,asan)
-
-test-asan: test
-
-# Every test, in the clang 14 debug build under the same sanitizers (clang's UndefinedBehavior-
-# Sanitizer also checks float-to-int overflow and dynamic types, which GCC's does not).
-test-clang-asan:
-	@scripts/deps test
 	$(call preset_test,clang-asan)
+
+test-clang-asan: test
+
+# Every test, in the GCC 12 debug build under the same sanitizers.
+test-asan:
+	@scripts/deps test
+	$(call preset_test,asan)
 
 # Every test in the plain debug build (the one `make play` builds): quicker, no sanitizers.
 test-debug:

@@ -1,6 +1,52 @@
 # Helpers shared by every CMakeLists.txt of the project.
 include(GoogleTest)
 
+# Precompiled headers. The standard library, nlohmann-json and, in tests, GoogleTest and GoogleMock
+# take several seconds to parse in every file, more than most files' own code, so each set is
+# compiled once per build folder (in the targets dp_pch_lib and dp_pch_test) and reused by every
+# library and test (DP_PCH, on by default). A file still includes what it uses: the
+# headers compile without the precompiled set (configure with -DDP_PCH=OFF to check).
+set(DP_PCH_LIB_HEADERS <algorithm> <atomic> <chrono> <cstdint> <cstdio> <cstdlib> <cstring>
+    <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream>
+    <string> <string_view> <thread> <unordered_map> <utility> <vector> <nlohmann/json.hpp>)
+function(dp_pch_anchors)
+  if(NOT DP_PCH)
+    return()
+  endif()
+  # A library's code is position-independent (-fPIC), a test program's is not (-fPIE), and a
+  # precompiled header serves only code built the same way: one anchor of each kind.
+  set(anchor ${CMAKE_BINARY_DIR}/dp_pch_anchor.cpp)
+  file(CONFIGURE OUTPUT ${anchor} CONTENT "// The precompiled headers' own translation unit.\nint main() { return 0; }\n")
+  add_library(dp_pch_lib STATIC ${anchor})
+  target_precompile_headers(dp_pch_lib PRIVATE ${DP_PCH_LIB_HEADERS})
+  if(GTest_FOUND)
+    add_executable(dp_pch_test EXCLUDE_FROM_ALL ${anchor})
+    target_link_libraries(dp_pch_test PRIVATE GTest::gmock GTest::gtest)
+    target_precompile_headers(dp_pch_test PRIVATE ${DP_PCH_LIB_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+endfunction()
+
+# dp_use_pch(target lib|test [LIBS lib...]): `target` compiles with that precompiled set, unless it
+# links a pkg-config library or one marked with dp_no_pch_for_users: their users compile with
+# feature macros of their own (SDL's -D_REENTRANT...), which a shared precompiled header cannot serve.
+function(dp_use_pch target kind)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  get_property(marked GLOBAL PROPERTY DP_NO_PCH_LIBS)
+  foreach(lib ${A_LIBS})
+    if(lib IN_LIST marked OR lib MATCHES "^PkgConfig::")
+      return()
+    endif()
+  endforeach()
+  if(DP_PCH AND TARGET dp_pch_${kind})
+    target_precompile_headers(${target} REUSE_FROM dp_pch_${kind})
+  endif()
+endfunction()
+
+# dp_no_pch_for_users(lib): targets that link `lib` (directly) do without the precompiled set.
+function(dp_no_pch_for_users lib)
+  set_property(GLOBAL APPEND PROPERTY DP_NO_PCH_LIBS ${lib})
+endfunction()
+
 # Adds each listed folder that has a CMakeLists.txt (folders appear as they are written).
 function(dp_add_subdirectories)
   foreach(dir ${ARGN})
@@ -10,13 +56,16 @@ function(dp_add_subdirectories)
   endforeach()
 endfunction()
 
-# dp_library(name DIRS dir... [GLOBS pattern...] [EXCLUDE regex] [LIBS lib...] [PRIVATE_LIBS lib...]):
+# dp_library(name DIRS dir... [GLOBS pattern...] [EXCLUDE regex] [LIBS lib...] [PRIVATE_LIBS lib...]
+#            [NO_PCH]):
 # a static library of every .cpp in the given folders (and matching the patterns), with the
 # project root on the include path. LIBS are part of its interface (its headers use them);
 # PRIVATE_LIBS are its implementation (SDL, curl, SQLite, GL...): users of the library link them
 # but do not get their include paths. scripts/check-layering checks the include lines themselves.
+# NO_PCH: a library whose private libraries define feature macros (SDL's -D_DEFAULT_SOURCE...)
+# cannot take the shared precompiled headers.
 function(dp_library name)
-  cmake_parse_arguments(A "" "EXCLUDE" "DIRS;GLOBS;LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(A "NO_PCH" "EXCLUDE" "DIRS;GLOBS;LIBS;PRIVATE_LIBS" ${ARGN})
   set(srcs "")
   foreach(dir ${A_DIRS})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -41,6 +90,9 @@ function(dp_library name)
   else()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_LIBS})
+    if(NOT A_NO_PCH)
+      dp_use_pch(${name} lib)
+    endif()
     if(A_PRIVATE_LIBS)
       target_link_libraries(${name} PRIVATE ${A_PRIVATE_LIBS})
     endif()
@@ -77,6 +129,7 @@ function(dp_gtest name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
+  dp_use_pch(${name} test LIBS ${A_LIBS})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "DP_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
