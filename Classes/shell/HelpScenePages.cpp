@@ -57,9 +57,14 @@ bool splitAddress(const std::string& url, std::string& scheme, std::string& host
 }
 
 std::string fill(const char* pathTemplate, const std::string& lang) {
-    std::string path = pathTemplate;
+    const std::string path = pathTemplate;
     const size_t at = path.find("%s");
-    return path.replace(at, 2, lang == "ja" ? "ja" : "en");
+    // A path without the language's place is used as it is.
+    if (at == std::string::npos) return path;
+    std::string filled(path, 0, at);
+    filled.append(lang == "ja" ? "ja" : "en");
+    filled.append(path, at + 2, std::string::npos);
+    return filled;
 }
 
 }  // namespace

@@ -189,7 +189,10 @@ TEST_F(BridgeTest, HostLogIsCutAndFallsBackToTheEngineLog) {
     MyHelpers::log("%s", longText.c_str());
     Calls calls = host.take();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0], "OSServiceHelpers.log(Ljava/lang/String;)V " + std::string(10239, 'x'));
+    // Appended, not literal + string: GCC 12 at -O3 reports a false -Warray-bounds on the sum.
+    std::string expected = "OSServiceHelpers.log(Ljava/lang/String;)V ";
+    expected.append(10239, 'x');
+    EXPECT_EQ(calls[0], expected);
     EXPECT_EQ(log.lines.size(), 1u);  // the host took it
 }
 
