@@ -1,7 +1,7 @@
 // The real screens behind the ways out of a stage.
 #include "Classes/play/ScreenExits.h"
 
-#include "Classes/play/PlayScene.h"
+#include "Classes/play/PrePlayScene.h"
 #include "Classes/shell/AppliTopScene.h"
 #include "Classes/shell/MyHelpersScene.h"
 #include "engine/scene/Scene.h"
@@ -14,11 +14,7 @@ thread_local bool tHooksSet = false;
 ScreenExits::Hooks defaultHooks() {
     ScreenExits::Hooks hooks;
     hooks.prePlay = [](const GameLogicBase::StageInfo& stage) {
-        // FIXME: the pre-play screen opens here once it exists; until then the stage is played
-        // at once.
-        PlayScene::gameIndex = stage.gameIndex;
-        PlayScene::stageIndex = stage.stageIndex;
-        if (engine::Scene* play = PlayScene::createScene()) MyHelpers::replaceScene(play);
+        PrePlayScene::replaceRunningScene(stage);
     };
     hooks.stageList = [](int gameId, int gameIndex) {
         AppliTopScene::replaceStageSelectScene(gameId, gameIndex);

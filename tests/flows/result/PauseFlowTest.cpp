@@ -10,6 +10,8 @@
 
 #include "Classes/account/LostLifeScene.h"
 #include "Classes/play/PauseScene.h"
+#include "Classes/play/PrePlayScene.h"
+#include "Classes/play/ScreenExits.h"
 #include "Classes/shell/GameOptions.h"
 #include "Classes/shell/HelpScene.h"
 #include "Classes/shell/MyHelpers.h"
@@ -144,6 +146,20 @@ TEST_F(PauseFlowTest, CancellingTheQuestionResumesAndOKOpensANewTry) {
     answer(true);
     EXPECT_EQ(exits, (std::vector<std::string>{"prePlay 0 2"}));
     EXPECT_FALSE(PlayScene::isSaveGame());
+}
+
+TEST_F(PauseFlowTest, ANewTryOpensTheRealPrePlayScreenOfTheStage) {
+    ScreenExits::resetHooks();
+    ASSERT_NE(openPause(0, 1), nullptr);
+    tapButton("Try again");
+    answer(true);
+    advance(1.0f);
+    PrePlayScene* prePlay = PrePlayScene::getCurrent();
+    ASSERT_NE(prePlay, nullptr);
+    EXPECT_EQ(top<PrePlayScene>(), prePlay);
+    EXPECT_EQ(prePlay->getStage().gameIndex, 0);
+    EXPECT_EQ(prePlay->getStage().stageIndex, 1);
+    EXPECT_EQ(play(), nullptr) << "the abandoned play screen is gone";
 }
 
 TEST_F(PauseFlowTest, BackToTheListAsksThenAbandonsTheGame) {
