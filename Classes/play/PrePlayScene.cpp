@@ -11,6 +11,7 @@
 #include "Classes/account/UrlPolicy.h"
 #include "Classes/play/PlayScene.h"
 #include "Classes/play/SelectStageScene.h"
+#include "Classes/puzzle/GameLogic.h"
 #include "Classes/shell/AppliTopScene.h"
 #include "Classes/shell/Constant.h"
 #include "Classes/shell/ErrorScene.h"
@@ -115,6 +116,16 @@ void PrePlayScene::replaceRunningScene(const GameLogicBase::StageInfo& stage) {
     }
     screen->onLoad(stage);
     MyHelpers::replaceScene(engine::TransitionCrossFade::create(CROSS_FADE, screen->getScene()));
+}
+
+engine::Scene* PrePlayScene::createTutorialScene() {
+    PrePlayScene* screen = createScene();
+    if (screen == nullptr || screen->getScene() == nullptr) {
+        engine::logError("PrePlayScene: the tutorial's screen could not be built");
+        return nullptr;
+    }
+    screen->onLoad(DropPiece::GameLogic::getStageInfo(GameUser::TUTORIAL_GAME_INDEX, 0, -1));
+    return screen->getScene();
 }
 
 std::string PrePlayScene::pictureUrl(const std::string& base, const std::string& imagePath,

@@ -43,6 +43,9 @@ class PrePlayScene : public MyBaseScene,
     static PrePlayScene* create();
     // Builds the screen, loads `stage` and shows it with a 0.3-second cross-fade.
     static void replaceRunningScene(const GameLogicBase::StageInfo& stage);
+    // The tutorial's pre-play screen, loaded, not yet shown (the help page's link and a new
+    // player's first screen); null when it could not be built.
+    static engine::Scene* createTutorialScene();
     // The pre-play screen on show (late server replies act only on it), or null.
     static PrePlayScene* getCurrent();
 

@@ -159,12 +159,18 @@ TEST_F(ResultPlayFlowTest, AFailedStageOffersRetryButNoNext) {
 
 TEST_F(ResultPlayFlowTest, ARankArrivingAfterTheScreenWasLeftChangesNothing) {
     newPlayer("leaver", 4);
+    // The reply is held until the screen has gone, however fast the server is.
+    engine::HttpClient::getInstance().useInternalQueue();
     engine::RefPtr<PlayResultScene> result(showResult(fields(0, 5000, true, 1, 1, false)));
     ASSERT_TRUE(result);
     MyHelpers::replaceScene(engine::Scene::create());
     frame();
     EXPECT_EQ(PlayResultScene::getCurrentScene(), nullptr);
-    ASSERT_TRUE(waitReal([] { return engine::HttpClient::getInstance().pendingCount() == 0; }));
+    size_t delivered = 0;
+    ASSERT_TRUE(waitReal([&] {
+        delivered += engine::HttpClient::getInstance().dispatchResponses();
+        return delivered > 0;
+    }));
     frame();
     EXPECT_FALSE(result->getWorldRankingLogo()->isVisible());
     EXPECT_FALSE(result->getWorldRankingRank()->isVisible());
