@@ -77,16 +77,16 @@ TEST_P(PauseResultScreenshotTest, ThePauseShowsItsPanelAndThreeButtonsOverTheDim
     auto shot = shoot("pause");
     ASSERT_TRUE(shot);
     const float mid = tall(*shot) ? 284 : 252;
-    EXPECT_GE(shot->share({160, mid + 150}, 110, 6,
+    EXPECT_GE(shot->share({160, mid + 156}, 110, 6,
                           [](const Color3B& c, Vec2) { return colourDistance(c, CREAM) < 14; }),
               0.4f)
-        << "no panel at " << describe(shot->at({160, mid + 150}));
-    EXPECT_GE(shot->share({160, mid}, 80, 8, green), 0.5f)
-        << "continue: " << describe(shot->at({160, mid}));
-    EXPECT_GE(shot->share({160, mid - 58}, 80, 8, orange), 0.5f) << "new try";
-    EXPECT_GE(shot->share({160, mid - 116}, 80, 8, blue), 0.35f) << "the list";  // a long caption
+        << "no panel at " << describe(shot->at({160, mid + 156}));
+    EXPECT_GE(shot->share({160, mid + 6}, 80, 8, green), 0.5f)
+        << "continue: " << describe(shot->at({160, mid + 6}));
+    EXPECT_GE(shot->share({160, mid - 52}, 80, 8, orange), 0.5f) << "new try";
+    EXPECT_GE(shot->share({160, mid - 110}, 80, 8, blue), 0.35f) << "the list";  // a long caption
     // The mission in dark letters under the caption.
-    EXPECT_GE(shot->share({160, mid + 94}, 110, 14,
+    EXPECT_GE(shot->share({160, mid + 100}, 110, 14,
                           [](const Color3B& c, Vec2) { return c.r < 140 && c.g < 120; }),
               0.03f)
         << "no mission text";
@@ -99,7 +99,7 @@ TEST_P(PauseResultScreenshotTest, AClearedResultShowsTwoStarsTheScoreAndNext) {
     auto shot = shoot("result");
     ASSERT_TRUE(shot);
     const bool t = tall(*shot);
-    const float panel = t ? 330 : 302;
+    const float panel = t ? 330 : 304;
     EXPECT_GE(shot->share({160, panel - 70}, 110, 6,
                           [](const Color3B& c, Vec2) { return colourDistance(c, CREAM) < 14; }),
               0.4f)
@@ -114,11 +114,11 @@ TEST_P(PauseResultScreenshotTest, AClearedResultShowsTwoStarsTheScoreAndNext) {
                     [](const Color3B& c, Vec2) { return c.r > 200 && c.g > 120 && c.b < 80; }),
         0.1f)
         << "no score";
-    const float buttons = t ? 128 : 121;
+    const float buttons = t ? 128 : 126;
     EXPECT_GE(shot->share({88, buttons}, 50, 6, orange), 0.5f) << "retry";
     EXPECT_GE(shot->share({232, buttons}, 50, 6, green), 0.5f) << "next";
     // The opened stage's notice.
-    const float unlock = t ? 190 : 172;
+    const float unlock = t ? 190 : 177;
     EXPECT_GE(
         shot->share({160, unlock}, 120, 20,
                     [](const Color3B& c, Vec2) { return c.r < 110 && c.g < 100 && c.b < 110; }),
@@ -131,12 +131,12 @@ TEST_P(PauseResultScreenshotTest, AFailedResultHasNoStarsAndOnlyRetryCentred) {
     auto shot = shoot("result-failed");
     ASSERT_TRUE(shot);
     const bool t = tall(*shot);
-    const float panel = t ? 330 : 302;
+    const float panel = t ? 330 : 304;
     const float stars = panel + 70;
     for (float x : {160.0f - 64, 160.0f + 64}) {
         EXPECT_GE(shot->share({x, stars}, 6, 6, grey), 0.5f) << "a star lit at " << x;
     }
-    const float buttons = t ? 128 : 121;
+    const float buttons = t ? 128 : 126;
     EXPECT_GE(shot->share({160, buttons}, 50, 6, orange), 0.5f) << "retry in the middle";
     EXPECT_LT(shot->share({262, buttons}, 20, 6, green), 0.05f) << "no next";
 }
