@@ -224,6 +224,20 @@ TEST_F(ResultFlowTest, NextOnTheLastStageShowsTheListInsteadOfAStageThatIsNotThe
     EXPECT_EQ(errors().size(), 1u);
 }
 
+TEST_F(ResultFlowTest, BothLayoutsBuildAScreenWithEveryMember) {
+    for (bool clearedLayout : {true, false}) {
+        PlayResultScene* screen = PlayResultScene::createScene(clearedLayout);
+        ASSERT_NE(screen, nullptr) << clearedLayout;
+        ASSERT_NE(screen->getScene(), nullptr);
+        EXPECT_EQ(screen->getScene()->getChildren().back(), screen);
+#define PLAY_RESULT_EXPECT_BOUND(Kind, name, Suffix) \
+    EXPECT_NE(screen->get##Suffix(), nullptr) << #name << " in layout " << clearedLayout;
+        PLAY_RESULT_MEMBERS(PLAY_RESULT_EXPECT_BOUND)
+#undef PLAY_RESULT_EXPECT_BOUND
+    }
+    EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
 TEST_F(ResultFlowTest, TheShareTextFillsOnlyItsNumber) {
     PlayResultScene* screen = showResult(fields(0, 4321, true, 1, 1, false));
     ASSERT_NE(screen, nullptr);
