@@ -20,6 +20,7 @@
 #include "Classes/play/PlayScene.h"
 #include "Classes/play/PrePlayScene.h"
 #include "Classes/play/SelectStageScene.h"
+#include "Classes/puzzle/GameLogic.h"
 #include "Classes/shell/AppliTopScene.h"
 #include "Classes/shell/GameSettings.h"
 #include "Classes/shell/MyBaseScene.h"
@@ -250,6 +251,43 @@ TEST_P(StageFlowTest, FromTheTitleThroughTheListAndThePrePlayScreenIntoPlay) {
     EXPECT_EQ(PlayScene::stageIndex, 0);
     EXPECT_EQ(MyUserDefault::getInstance()->getIntegerForKey("PebbleRun.LastDStageNo.0"), 1);
     for (const std::string& e : mGame->errors()) ADD_FAILURE() << e;
+}
+
+TEST_P(StageFlowTest, APictureArrivingAfterTheScreenWasLeftIsDroppedAndTouchesNothing) {
+    otherPlayer("Mike", 311, 48210, true);
+    registerPlayer("Tama");
+    bool posted = false;
+    GameUser::getInstance()->registRanking(311, 100, [&](bool ok, engine::Json*) { posted = ok; });
+    ASSERT_TRUE(waitUntil([&] { return posted; }));
+    PrePlayScene* preplay = PrePlayScene::createScene();
+    ASSERT_NE(preplay, nullptr);
+    engine::RefPtr<PrePlayScene> keep(preplay);
+    preplay->onLoad(DropPiece::GameLogic::getStageInfo(0, 0, -1));
+    MyHelpers::replaceScene(preplay->getScene());
+    // The board arrives and the picture download goes out in the same frame; before its answer
+    // can be delivered the player is on another pre-play screen (the tutorial's: no board).
+    ASSERT_TRUE(waitUntil([&] { return preplay->getMember("ranking")->isVisible(); }));
+    engine::Scene* next = PrePlayScene::createTutorialScene();
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(PrePlayScene::getCurrent(), preplay);
+    MyHelpers::replaceScene(next);
+    engine::Node* first = preplay->getMember("rankingFirst");
+    engine::ClippingNode* clip = nullptr;
+    for (engine::Node* child : first->getChildren()) {
+        if (auto* found = dynamic_cast<engine::ClippingNode*>(child)) clip = found;
+    }
+    ASSERT_NE(clip, nullptr);
+    engine::RefPtr<engine::Sprite> picture(
+        dynamic_cast<engine::Sprite*>(clip->getChildByTag(PrePlayScene::TAG_PICTURE)));
+    ASSERT_TRUE(picture);
+    engine::Texture2D* before = picture->getTexture();
+    ASSERT_TRUE(waitUntil([] { return engine::HttpClient::getInstance().pendingCount() == 0; }));
+    advance(0.1);
+    const std::string saved =
+        engine::FileUtils::getInstance()->getWritablePath() + "rankingFirst.png";
+    EXPECT_EQ(engine::TextureCache::getInstance()->getTextureForKey(saved), nullptr)
+        << "the downloaded picture is not kept";
+    EXPECT_EQ(picture->getTexture(), before) << "the left screen's picture is not touched";
 }
 
 TEST_P(StageFlowTest, BackFromThePrePlayScreenToTheListAndFromTheListToTheTitle) {
