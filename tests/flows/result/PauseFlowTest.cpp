@@ -148,6 +148,21 @@ TEST_F(PauseFlowTest, CancellingTheQuestionResumesAndOKOpensANewTry) {
     EXPECT_FALSE(PlayScene::isSaveGame());
 }
 
+TEST_F(PauseFlowTest, TheBackKeyOnTheQuestionCancelsIt) {
+    ASSERT_NE(openPause(0, 0), nullptr);
+    tapButton("Stage list");
+    ASSERT_NE(question(), nullptr);
+    pressBack();
+    advance(0.6f);
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_FALSE(play()->isPaused()) << "cancelled: the game goes on, not half paused";
+    EXPECT_EQ(play()->getPauseLayer(), nullptr);
+    EXPECT_TRUE(exits.empty());
+    const int remain = logic()->getRemainSec();
+    advance(2);
+    EXPECT_LT(logic()->getRemainSec(), remain);
+}
+
 TEST_F(PauseFlowTest, ANewTryOpensTheRealPrePlayScreenOfTheStage) {
     ScreenExits::resetHooks();
     ASSERT_NE(openPause(0, 1), nullptr);
