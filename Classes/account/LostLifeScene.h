@@ -14,6 +14,9 @@ class LostLifeScene : public AccountPopupLayer {
     void onLoad() {}
     void onClickOK();
     void onClickCancel();
+    // The back key is a cancel: the opener hears the answer (its screen must not wake up
+    // without knowing the question has gone).
+    void onBackKey() override { onClickCancel(); }
 
     std::function<void(bool leave)> callback;
 

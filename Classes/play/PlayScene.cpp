@@ -3,7 +3,9 @@
 #include "Classes/play/PlayScene.h"
 
 #include "Classes/play/GameRecords.h"
-#include "Classes/play/PauseStandInLayer.h"
+#include "Classes/play/PauseScene.h"
+#include "Classes/play/PlayResultScene.h"
+#include "Classes/play/ScreenExits.h"
 #include "Classes/puzzle/GameLogic.h"
 #include "Classes/shell/Constant.h"
 #include "Classes/shell/MyHelpers.h"
@@ -304,10 +306,18 @@ void PlayScene::onClickPause(engine::Ref*, int) {
     if (mPaused) return;
     pauseGame();
     mPaused = true;
-    // FIXME: the pause screen (high score, stage description, continue / retry / back to the
-    // list) replaces this stand-in when it exists; until then the back key continues.
-    mPauseLayer = PauseStandInLayer::create();
-    addChild(mPauseLayer.get());
+    PauseScene* pause = PauseScene::createLayer();
+    if (pause == nullptr) {
+        engine::logError("PlayScene: the pause layer could not be built; the game goes on");
+        mPaused = false;
+        resumeGame();
+        return;
+    }
+    pause->highScoreKey = mGameLogic ? mGameLogic->getHighScoreKey() : curStage().highScoreKey;
+    if (engine::Label* detail = pause->getDetailLabel()) detail->setString(curStage().description);
+    mPauseLayer = pause;
+    addChild(pause);
+    pause->onLoad();
 }
 
 void PlayScene::closePause() {
@@ -341,24 +351,26 @@ void PlayScene::onGameOver() {
 void PlayScene::onRecordGameResult(const GameResult& result) {
     PlayHost::onRecordGameResult(result);
     // Best scores, clears, stars, the next stage, OS leaderboards and achievements.
-    GameRecords::recordGame(result);
-    if (result.gameIndex < 0) {
-        // FIXME: the tutorial goes back to the top screen, which does not exist yet: play it
-        // again instead.
-        openFreshPlayScene();
-    }
+    const GameRecords::Recording recording = GameRecords::recordGame(result);
+    // The tutorial records nothing and has no result: back to the title.
+    if (!recording.recorded) ScreenExits::top();
 }
 
 void PlayScene::onShowGameResult(const GameResult& result) {
-    // FIXME: the result screen comes later; until then its entry of the high score runs here and
-    // the same stage starts again.
     PlayHost::onShowGameResult(result);
-    GameRecords::enterHighScore(GameRecords::resultStep(result));
-    openFreshPlayScene();
-}
-
-void PlayScene::openFreshPlayScene() {
-    if (engine::Scene* scene = createScene()) MyHelpers::replaceScene(scene);
+    const GameRecords::ResultFields fields = GameRecords::resultStep(result);
+    PlayResultScene* screen = PlayResultScene::createScene(true);
+    engine::Scene* scene = screen ? screen->getScene() : nullptr;
+    if (scene == nullptr) {
+        // The records are written; the player goes on from the list.
+        engine::logError("PlayScene: the result screen could not be built; the list is shown");
+        GameRecords::enterHighScore(fields);
+        ScreenExits::stageList(gameId, result.gameIndex);
+        return;
+    }
+    screen->setFields(fields);
+    screen->onLoad();
+    MyHelpers::replaceScene(scene);
 }
 
 // --- Entering and leaving --------------------------------------------------------------------

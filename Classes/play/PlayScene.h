@@ -192,7 +192,7 @@ class PlayScene : public MyBaseScene,
     // PlayHost and work on this layer and its members).
     GameLogicBase* getGameLogic() const { return mGameLogic.get(); }
     bool isPaused() const { return mPaused; }
-    // The stand-in pause layer while it is open, else null.
+    // The pause layer while it is open, else null.
     engine::Node* getPauseLayer() const { return mPauseLayer.get(); }
     const engine::Vec2& getTouchPoint() const { return mTouchPoint; }
     bool isTouching() const { return mTouching; }
@@ -211,8 +211,6 @@ class PlayScene : public MyBaseScene,
     // Reads the saved game into the restored-game map; a file that cannot be read or belongs to
     // another game is deleted and play starts fresh.
     void restoreSaveGame();
-    // Stands in for the result and top screens until they exist: the same stage again.
-    void openFreshPlayScene();
 
     static thread_local PlayScene* sCurrentScene;
 

@@ -136,6 +136,8 @@ class GameLogic : public GameLogicBase {
     bool isItemRequestRunning() const { return itemRequestRunning; }
 
     // --- Tutorial --------------------------------------------------------------------------------
+    // Mirrors the tutorial pointer when it would reach past the right edge of the screen.
+    void keepPointerOnScreen();
     void updateTutorial();
 
     // --- Inspection (tests and logs) -------------------------------------------------------------

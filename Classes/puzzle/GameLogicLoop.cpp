@@ -544,6 +544,7 @@ void GameLogic::updateTutorial() {
         }
         if (tutorialPointer) {
             tutorialPointer->setPosition(getPointPiece(step.row, step.col));
+            keepPointerOnScreen();
             if (!tutorialPointer->getParent() && playArea) {
                 tutorialPointer->setOpacity(0);
                 playArea->addChild(tutorialPointer.get());
@@ -566,6 +567,22 @@ void GameLogic::updateTutorial() {
             message->removeFromParentAndCleanup(true);
             playScene->clearMember("tutorialMessage");
         }
+    }
+}
+
+void GameLogic::keepPointerOnScreen() {
+    // The fingertip is the picture's top-left corner; near the right edge the hand is mirrored
+    // so that it reaches in from the left, pulse included.
+    constexpr float PULSE_SCALE = 1.2f;
+    tutorialPointer->setFlippedX(false);
+    tutorialPointer->setAnchorPoint(engine::Vec2(0, 1));
+    engine::Node* parent = playArea ? playArea.get() : tutorialPointer->getParent();
+    if (!parent) return;
+    const engine::Vec2 tip = parent->convertToWorldSpace(tutorialPointer->getPosition());
+    const float width = tutorialPointer->getContentSize().width * PULSE_SCALE;
+    if (tip.x + width > engine::Director::getInstance()->getWinSize().width) {
+        tutorialPointer->setFlippedX(true);
+        tutorialPointer->setAnchorPoint(engine::Vec2(1, 1));
     }
 }
 

@@ -1,5 +1,6 @@
 // The parts of the play screen's role that every host shares: group moves, delayed steps, the
-// removal of the decor at the end, and the end-of-game hooks until their screens exist.
+// removal of the decor at the end, and the end-of-game hooks as other hosts than the play screen
+// keep them.
 #include "Classes/puzzle/PlayHost.h"
 
 #include <cstddef>
@@ -87,15 +88,14 @@ void PlayHost::runActionMoveAnimeWithImtesPointsDuration(const std::vector<engin
 }
 
 void PlayHost::onRecordGameResult(const GameResult& result) {
-    // FIXME: the progress records (best scores, clears, stars, the next stage) come with the
-    // result screen; until then the outcome is only logged.
+    // The play screen writes the records; other hosts (tests, the simulator) log the outcome.
     engine::logInfo("game over: mode %d stage %d score %d stars %d cleared %d lines %d (%s)",
                     result.gameIndex, result.stageIndex, result.scorePoint, result.stars,
                     result.cleared ? 1 : 0, result.lines, result.reason.c_str());
 }
 
 void PlayHost::onShowGameResult(const GameResult& result) {
-    // FIXME: the result screen replaces this hook.
+    // The play screen shows the result screen; other hosts log it.
     engine::logInfo("result of mode %d stage %d", result.gameIndex, result.stageIndex);
 }
 

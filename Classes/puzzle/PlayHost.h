@@ -78,11 +78,11 @@ class PlayHost {
                                                    std::function<void()> callback);
 
     // End of a game, after its banner: the recording step (best scores, clears, stars, opening
-    // the next stage; the tutorial goes back to the top screen instead). Logged until the
-    // progress records exist.
+    // the next stage; the tutorial goes back to the top screen instead). Logged here; the play
+    // screen writes the records.
     virtual void onRecordGameResult(const GameResult& result);
     // Two seconds after the recording step, once the pieces are freed: the result screen.
-    // Logged until the result screen exists.
+    // Logged here; the play screen shows it.
     virtual void onShowGameResult(const GameResult& result);
     // The debug check's report (a system message box on the device).
     virtual void showMessageBox(const std::string& title, const std::string& message);

@@ -6,6 +6,7 @@
 #include "Classes/account/GameUser.h"
 #include "Classes/account/NicknameScene.h"
 #include "Classes/play/PlayScene.h"
+#include "Classes/play/PrePlayScene.h"
 #include "Classes/play/SelectStageScene.h"
 #include "Classes/shell/AdprofitAlert.h"
 #include "Classes/shell/Constant.h"
@@ -26,6 +27,7 @@
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
+#include "engine/core/TransitionCrossFade.h"
 #include "engine/media/SpriteFrameCache.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
@@ -333,27 +335,27 @@ void AppliTopScene::replaceStageSelectScene(int gameId, int gameIndex) {
         if (engine::Scene* top = createScene()) MyHelpers::replaceScene(top);
         return;
     }
-    SelectStageScene::setKeysForMode(gameIndex);
-    // FIXME: the stage list of the mode (SelectStageScene, leading to the pre-play screen) opens
-    // here once it exists; until then the mode's first open stage is played at once, and the
-    // title music stops as the pre-play screen's play button stops it.
-    const GameLogicBase::StageInfo* chosen = &stages.front();
-    for (const auto& stage : stages) {
-        if (stage.isOpen) {
-            chosen = &stage;
-            break;
-        }
-    }
-    Sound::getInstance()->stopBGM();
-    PlayScene::gameId = gameId;
-    PlayScene::gameIndex = gameIndex;
-    PlayScene::stageIndex = chosen->stageIndex;
-    engine::Scene* play = PlayScene::createScene();
-    if (play == nullptr) {
-        engine::logError("AppliTopScene: the play screen could not be built");
+    SelectStageScene::setMode(gameId == Constant::GAME_ID_DROPPIECE
+                                  ? SelectStageScene::STYLE_DROP
+                                  : SelectStageScene::STYLE_PLAIN);
+    SelectStageScene* list = SelectStageScene::createScene();
+    if (list == nullptr || list->getScene() == nullptr) {
+        engine::logError("AppliTopScene: the stage list could not be built");
         return;
     }
-    MyHelpers::replaceScene(play);
+    list->setStages(stages);
+    SelectStageScene::setKeysForMode(gameIndex);
+    list->setSelectAction([stages, gameIndex](int index) {
+        if (index < 0 || static_cast<size_t>(index) >= stages.size()) {
+            // The list stays on screen: there is no such stage to open.
+            engine::logError("AppliTopScene: stage %d is not in the list of mode %d (%zu stages)",
+                             index, gameIndex, stages.size());
+            return;
+        }
+        PrePlayScene::replaceRunningScene(stages[static_cast<size_t>(index)]);
+    });
+    list->setup();
+    MyHelpers::replaceScene(engine::TransitionCrossFade::create(0.1f, list->getScene()));
 }
 
 void AppliTopScene::onClickHelp() {

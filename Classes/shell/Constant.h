@@ -33,6 +33,7 @@ inline constexpr const char* STAR = "se_star";
 inline constexpr const char* RESULT_CLEAR = "se_result_clear";
 inline constexpr const char* BPOP_2 = "se_bpop_2";
 inline constexpr const char* BEEP = "se_beep";  // a refused action
+inline constexpr const char* LIFE = "se_life";  // a life flies to the play button
 }  // namespace SE_BUBBLE
 
 // System font names of the labels; the engine falls back to its own font when one is missing.

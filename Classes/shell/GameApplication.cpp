@@ -9,6 +9,7 @@
 #include "Classes/account/GameUser.h"
 #include "Classes/play/GotPresentScene.h"
 #include "Classes/play/PlayScene.h"
+#include "Classes/play/PrePlayScene.h"
 #include "Classes/shell/Constant.h"
 #include "Classes/shell/ErrorScene.h"
 #include "Classes/shell/GameOptions.h"
@@ -117,14 +118,10 @@ bool GameApplication::applicationDidFinishLaunching() {
     MyUserDefault::getInstance()->synchronize();
     GameOptions::getInstance()->load();
     director->setAnimationInterval(FRAME_INTERVAL);
-    // FIXME: the help page's tutorial link opens the tutorial's pre-play screen (PrePlayScene)
-    // once it exists; until then it opens the tutorial's play screen, the way a stage opens.
-    HelpScene::setTutorialSceneFactory([] {
-        PlayScene::gameId = Constant::GAME_ID_DROPPIECE;
-        PlayScene::gameIndex = -1;
-        PlayScene::stageIndex = 0;
-        return PlayScene::createScene();
-    });
+    // The help page's tutorial link and a newly registered player both go to the tutorial's
+    // pre-play screen.
+    HelpScene::setTutorialSceneFactory(PrePlayScene::createTutorialScene);
+    GameUser::setTutorialSceneFactory(PrePlayScene::createTutorialScene);
 
     engine::Scene* first = nullptr;
     if (const LaunchSceneFactory& factory = launchSceneFactory()) {

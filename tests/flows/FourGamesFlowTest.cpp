@@ -28,14 +28,14 @@ TEST_F(FourGamesFlowTest, FourTutorialGamesInARowFindEveryPicture) {
         ASSERT_NE(current, nullptr);
         ASSERT_TRUE(waitUntilPlaying());
         // The tutorial to its end: its pointer, erases with score digits, the idle "Mew!"
-        // bubble, the all-clear banner; then the next game starts on a fresh screen.
+        // bubble, the all-clear banner; then the title, and the next game on a fresh screen.
         for (int move = 0; move < 80 && logic()->isPlaying; ++move) {
             int col = bestColumn();
             if (col >= 0) shootColumn(col);
         }
         ASSERT_TRUE(advanceUntil([] { return !logic()->isPlaying; }, 70.0f));
-        ASSERT_TRUE(advanceUntil([&] { return play() != current && play() != nullptr; }, 8.0f));
-        current = play();
+        ASSERT_TRUE(advanceUntil([&] { return play() != current; }, 8.0f));
+        current = openPlay(-1, 0);
         std::vector<std::string> missing;
         for (const std::string& line : errors()) {
             if (line.find("is not loaded") != std::string::npos) missing.push_back(line);

@@ -1,5 +1,8 @@
 // The play layout on both designs: every member the rules read is there with its kind, the
-// buttons reach the screen's handlers, and the well has the geometry the rules assume.
+// buttons reach the screen's handlers, the well has the geometry the rules assume, and nothing of
+// the top bar is cut by the screen's edge or covered by the cat; the tutorial's pointer stays on
+// the screen at every step.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -180,6 +183,84 @@ TEST_F(PlayFlowTest, AMemberOfTheWrongKindBindsAsNullWithAnAssertion) {
     EXPECT_NE(errors()[0].find("telop"), std::string::npos);
     EXPECT_FALSE(scene->onAssignMember(scene, "somethingElse", engine::Node::create()));
     EXPECT_EQ(errors().size(), 1u) << "unknown names are ignored quietly";
+}
+
+// The top bar and the cat, on either design.
+void expectTopBarClearOfEdgesAndCat(PlayScene* scene, float height) {
+    ASSERT_NE(scene, nullptr);
+    const engine::Rect screen(0, 0, 320, height);
+    auto inside = [&](engine::Node* node, const char* what) {
+        const engine::Rect box = worldBox(node);
+        EXPECT_GE(box.getMinX(), screen.getMinX() - 0.01f) << what;
+        EXPECT_LE(box.getMaxX(), screen.getMaxX() + 0.01f) << what;
+        EXPECT_GE(box.getMinY(), screen.getMinY() - 0.01f) << what;
+        EXPECT_LE(box.getMaxY(), screen.getMaxY() + 0.01f) << what;
+    };
+    std::function<void(engine::Node*)> buttons = [&](engine::Node* node) {
+        if (dynamic_cast<engine::ControlButton*>(node) && node->isVisible()) inside(node, "button");
+        for (engine::Node* child : node->getChildren()) buttons(child);
+    };
+    buttons(scene->getScene());
+    for (const char* name :
+         {"timeGaugeFrame", "modeIcon", "star1", "star3", "scoreParent", "timeParent"}) {
+        inside(scene->getMember(name), name);
+    }
+    // The cat of this design (the other design's waits off the screen).
+    engine::Node* cat = nullptr;
+    for (engine::Node* child : scene->getChara()->getChildren()) {
+        if (worldBox(child).intersectsRect(screen)) cat = child;
+    }
+    ASSERT_NE(cat, nullptr);
+    EXPECT_LE(worldBox(cat).getMaxY(), worldBox(scene->getTimeGaugeFrame()).getMinY() + 0.01f)
+        << "the cat reaches into the time gauge";
+}
+
+TEST_F(PlayFlowTest, TheTopBarIsOnScreenAndClearOfTheCat) {
+    expectTopBarClearOfEdgesAndCat(openLayoutOnly(), 568);
+}
+
+TEST_F(PlayFlowTest480, TheTopBarIsOnScreenAndClearOfTheCat) {
+    expectTopBarClearOfEdgesAndCat(openLayoutOnly(), 480);
+}
+
+// Plays the tutorial with the bot and checks the pointer, pulse included, at each of its steps.
+template <class Design>
+class PointerFixture : public Design {
+  protected:
+    void expectPointerOnScreenAtEveryStep() {
+        ASSERT_NE(this->openPlay(-1, 0), nullptr);
+        ASSERT_TRUE(this->waitUntilPlaying());
+        int checked = 0;
+        for (int move = 0; move < 40 && checked < 3; ++move) {
+            DropPiece::GameLogic* rules = this->logic();
+            ASSERT_NE(rules, nullptr);
+            if (rules->getTutorialStepIndex() > checked && rules->getTutorialPointer()) {
+                engine::Sprite* pointer = rules->getTutorialPointer();
+                const float scale = pointer->getScale();
+                pointer->setScale(1.2f);
+                const engine::Rect box = worldBox(pointer);
+                pointer->setScale(scale);
+                EXPECT_GE(box.getMinX(), 0) << "step " << checked + 1;
+                EXPECT_LE(box.getMaxX(), 320) << "step " << checked + 1;
+                ++checked;
+                continue;
+            }
+            const int col = this->bestColumn();
+            if (col < 0 || !rules->isPlaying) break;
+            this->shootColumn(col);
+        }
+        EXPECT_EQ(checked, 3) << "the tutorial did not show its three steps";
+    }
+};
+using PointerTest = PointerFixture<PlayFlowTest>;
+using PointerTest480 = PointerFixture<PlayFlowTest480>;
+
+TEST_F(PointerTest, TheTutorialPointerStaysOnScreen) {
+    expectPointerOnScreenAtEveryStep();
+}
+
+TEST_F(PointerTest480, TheTutorialPointerStaysOnScreen) {
+    expectPointerOnScreenAtEveryStep();
 }
 
 }  // namespace

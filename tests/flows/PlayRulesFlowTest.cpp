@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "Classes/play/PlayResultScene.h"
 #include "Classes/puzzle/rules/BoardText.h"
+#include "Classes/shell/AppliTopScene.h"
 #include "engine/core/EventDispatcher.h"
+#include "engine/scene/Scene.h"
 #include "engine/ui/Label.h"
 #include "tests/flows/PlayFlowFixture.h"
 
@@ -64,8 +67,11 @@ TEST_F(PlayFlowTest, TheTutorialIsPlayedToCompleteWithItsThreeMessages) {
     EXPECT_TRUE(telopShows("telop_complete_en") || telopShows("telop_complete_ja"));
     EXPECT_TRUE(logic()->isCleared());
 
-    // Until the top screen exists the tutorial starts again.
+    // The tutorial records nothing and ends on the title screen.
     EXPECT_TRUE(advanceUntil([&] { return play() != tutorial; }, 6.0f));
+    EXPECT_EQ(play(), nullptr);
+    EXPECT_NE(dynamic_cast<AppliTopScene*>(director()->getRunningScene()->getChildren().back()),
+              nullptr);
     EXPECT_EQ(PlayScene::gameIndex, -1);
 }
 
@@ -79,11 +85,18 @@ TEST_F(PlayFlowTest, ATimeAttackGameEndsByTimeNotCleared) {
     EXPECT_FALSE(logic()->isCleared());
     EXPECT_TRUE(play()->getBackBlack()->isVisible());
 
-    // The waiting hook: a fresh screen of the same stage once the banner and pause are over.
-    ASSERT_TRUE(advanceUntil([&] { return play() != first && play() != nullptr; }, 6.0f));
-    EXPECT_EQ(PlayScene::gameIndex, 0);
-    EXPECT_EQ(PlayScene::stageIndex, 0);
-    EXPECT_TRUE(waitUntilPlaying());
+    // The result screen of the same stage once the banner and the pause are over.
+    auto result = [] {
+        engine::Scene* running = director()->getRunningScene();
+        return running && !running->getChildren().empty()
+                   ? dynamic_cast<PlayResultScene*>(running->getChildren().back())
+                   : nullptr;
+    };
+    ASSERT_TRUE(advanceUntil([&] { return result() != nullptr; }, 6.0f));
+    EXPECT_NE(play(), first);
+    EXPECT_FALSE(result()->cleared);
+    EXPECT_EQ(result()->gameIndex, 0);
+    EXPECT_EQ(result()->stageIndex, 0);
 }
 
 TEST_F(PlayFlowTest, ATimeAttackGameEndsByTimeClearedAboveItsGoal) {

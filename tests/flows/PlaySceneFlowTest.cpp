@@ -70,7 +70,8 @@ TEST_F(PlayFlowTest, PauseButtonAndBackKeyOpenAndCloseThePause) {
     scene->onClickPause(nullptr, 32);  // pause again while open: nothing
     EXPECT_EQ(scene->getPauseLayer(), pauseLayer);
 
-    pressBack();
+    pressBack();  // the pause layer takes it and continues on the next step
+    frame();
     EXPECT_FALSE(scene->isPaused());
     EXPECT_EQ(scene->getPauseLayer(), nullptr);
     EXPECT_FALSE(scene->getScene()->isPaused());

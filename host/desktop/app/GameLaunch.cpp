@@ -4,7 +4,9 @@
 #include <ctime>
 #include <utility>
 
+#include "Classes/play/PlayResultScene.h"
 #include "Classes/play/PlayScene.h"
+#include "Classes/puzzle/rules/StageCatalog.h"
 #include "Classes/shell/AppliTopScene.h"
 #include "Classes/shell/Constant.h"
 #include "Classes/shell/ErrorScene.h"
@@ -98,6 +100,9 @@ engine::Scene* GameLaunch::createWidgetScene() {
         mOptions.showWidget == "settings") {
         return createTitleWidgetScene();
     }
+    if (mOptions.showWidget == "result" || mOptions.showWidget == "result-failed") {
+        return createResultWidgetScene(mOptions.showWidget == "result");
+    }
     // A fresh tutorial under the widget, the same picture on every run.
     PlayScene::removeSaveGame();
     engine::Scene* scene = PlayScene::createScene();
@@ -126,6 +131,8 @@ engine::Scene* GameLaunch::createWidgetScene() {
                 MyHelpers::toast(screen, localizedString("ニックネームを入力してください。"), 3600);
             } else if (widget == "loading") {
                 LoadingScene::createLayer()->startAnimation(screen);
+            } else if (widget == "pause") {
+                if (PlayScene* play = PlayScene::getCurrentScene()) play->onBackKey();
             }
         })));
     return scene;
@@ -154,6 +161,33 @@ engine::Scene* GameLaunch::createTitleWidgetScene() {
             }
         })));
     return scene;
+}
+
+engine::Scene* GameLaunch::createResultWidgetScene(bool cleared) {
+    // The result of a game of the chosen stage: cleared with two stars, a new best and the next
+    // stage opened, or failed without a star. Its score is entered into the stage's table as a
+    // real result's is.
+    const int gameIndex = PlayScene::gameIndex < 0 ? 0 : PlayScene::gameIndex;
+    const int stageIndex = PlayScene::gameIndex < 0 ? 0 : PlayScene::stageIndex;
+    PlayScene::gameIndex = gameIndex;
+    PlayScene::stageIndex = stageIndex;
+    PlayResultScene* screen = PlayResultScene::createScene(true);
+    if (!screen) return nullptr;
+    GameRecords::ResultFields fields;
+    fields.gameId = Constant::GAME_ID_DROPPIECE;
+    fields.gameIndex = gameIndex;
+    fields.stageIndex = stageIndex;
+    fields.highScoreKey = DropPiece::GameConst::getHighScoreKey(gameIndex, stageIndex);
+    fields.isLastStage = stageIndex + 1 == DropPiece::GameConst::getStageCount(gameIndex);
+    fields.cleared = cleared;
+    fields.score = cleared ? 12340 : 4320;
+    fields.lines = cleared ? 18 : 7;
+    fields.stars = cleared ? 2 : 0;
+    fields.lifeReward = cleared ? 2 : 0;
+    fields.nextStageOpened = cleared && !fields.isLastStage;
+    screen->setFields(fields);
+    screen->onLoad();
+    return screen->getScene();
 }
 
 bool GameLaunch::saveRecording(const Replay& replay) {

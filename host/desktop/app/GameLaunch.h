@@ -42,6 +42,8 @@ class GameLaunch {
 
     engine::Scene* createWidgetScene();
     engine::Scene* createTitleWidgetScene();
+    // The result screen of the chosen stage with a fixed cleared or failed game.
+    engine::Scene* createResultWidgetScene(bool cleared);
     bool saveRecording(const Replay& replay);
 
     LaunchOptions mOptions;

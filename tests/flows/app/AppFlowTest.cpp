@@ -11,6 +11,8 @@
 
 #include "Classes/account/GameUser.h"
 #include "Classes/play/PlayScene.h"
+#include "Classes/play/PrePlayScene.h"
+#include "Classes/play/SelectStageScene.h"
 #include "Classes/puzzle/GameLogic.h"
 #include "Classes/shell/AppliTopScene.h"
 #include "Classes/shell/Constant.h"
@@ -138,8 +140,20 @@ class AppFlowTest : public ::testing::Test {
         launch(1080, 1920);
         advance(0.6f);
         ASSERT_TRUE(dynamic_cast<AppliTopScene*>(topmost())) << "the title after the splash";
+        // The first stage of mode 0, through its list and its pre-play screen.
         AppliTopScene::replaceStageSelectScene(Constant::GAME_ID_DROPPIECE, 0);
-        advance(0.1f);
+        advance(0.2f);
+        auto* list = dynamic_cast<SelectStageScene*>(topmost());
+        ASSERT_TRUE(list) << "the stage list";
+        advance(0.5f);
+        list->onClickBalloon(list->getRowButtons().at(0));
+        advance(0.4f);
+        PrePlayScene* preplay = PrePlayScene::getCurrent();
+        ASSERT_TRUE(preplay) << "the pre-play screen";
+        GameUser::getInstance()->life = 5;
+        advance(0.5f);
+        preplay->onClickPlay();
+        advance(1.3f);
         ASSERT_TRUE(PlayScene::getCurrentScene());
         for (float t = 0; t < 5 && !PlayScene::getCurrentScene()->getGameLogic()->isPlaying;
              t += 1.0f / 60) {

@@ -11,6 +11,7 @@
 #include "Classes/account/NicknameScene.h"
 #include "Classes/headless/HeadlessGame.h"
 #include "Classes/play/PlayScene.h"
+#include "Classes/play/SelectStageScene.h"
 #include "Classes/shell/AdprofitAlert.h"
 #include "Classes/shell/AppliTopScene.h"
 #include "Classes/shell/Constant.h"
@@ -221,11 +222,13 @@ TEST_P(TitleFlowTest, ModeThreeTappedWhileTheButtonsBounce) {
     const int d = static_cast<int>(y1 - y2);
     EXPECT_NEAR(b1->getPositionY(), y1 - d, 0.01f) << "button 1 slides down one slot";
     EXPECT_NEAR(b2->getPositionY(), y2 - d, 0.01f) << "button 2 slides down one slot";
-    advance(0.1);
-    EXPECT_EQ(PlayScene::gameIndex, 2) << "mode index 2 (relax) is opened";
+    advance(0.25);
     EXPECT_EQ(MyUserDefault::getInstance()->getIntegerForKey(AppliTopScene::KEY_LAST_GAME_INDEX),
               2);
-    EXPECT_NE(PlayScene::getCurrentScene(), nullptr);
+    auto* list = childOf<SelectStageScene>(director()->getRunningScene());
+    ASSERT_NE(list, nullptr) << "the stage list of the mode is opened";
+    ASSERT_FALSE(list->getStages().empty());
+    EXPECT_EQ(list->getStages().front().gameIndex, 2) << "mode index 2 (relax)";
     EXPECT_EQ(title(), nullptr) << "the title screen was replaced";
 }
 

@@ -5,7 +5,10 @@
 
 #include <string>
 
+#include "Classes/account/GameUser.h"
 #include "Classes/play/PlayScene.h"
+#include "Classes/play/PrePlayScene.h"
+#include "Classes/play/SelectStageScene.h"
 #include "Classes/puzzle/GameLogic.h"
 #include "Classes/shell/AppliTopScene.h"
 #include "Classes/shell/Constant.h"
@@ -56,11 +59,28 @@ JNIEXPORT void JNICALL Java_jnitest_AppTest_openMode(JNIEnv*, jclass, jint gameI
     AppliTopScene::replaceStageSelectScene(Constant::GAME_ID_DROPPIECE, gameIndex);
 }
 
+// Chooses row `row` of the stage list on screen, as a tap on it does.
+JNIEXPORT void JNICALL Java_jnitest_AppTest_chooseRow(JNIEnv*, jclass, jint row) {
+    auto* list = dynamic_cast<SelectStageScene*>(topmost());
+    if (!list || static_cast<size_t>(row) >= list->getRowButtons().size()) return;
+    list->onClickBalloon(list->getRowButtons().at(static_cast<size_t>(row)));
+}
+
+// Presses play on the pre-play screen on show, with `lives` lives to spend.
+JNIEXPORT void JNICALL Java_jnitest_AppTest_pressPlay(JNIEnv*, jclass, jint lives) {
+    PrePlayScene* screen = PrePlayScene::getCurrent();
+    if (!screen) return;
+    GameUser::getInstance()->life = lives;
+    screen->onClickPlay();
+}
+
 JNIEXPORT jstring JNICALL Java_jnitest_AppTest_screen(JNIEnv* env, jclass) {
     engine::Node* top = topmost();
     if (!top) return text(env, "none");
     if (dynamic_cast<SplashScene*>(top)) return text(env, "SplashScene");
     if (dynamic_cast<AppliTopScene*>(top)) return text(env, "AppliTopScene");
+    if (dynamic_cast<SelectStageScene*>(top)) return text(env, "SelectStageScene");
+    if (dynamic_cast<PrePlayScene*>(top)) return text(env, "PrePlayScene");
     if (auto* play = dynamic_cast<PlayScene*>(top)) {
         return text(env, play->getPauseLayer() ? "PlayScene+pause" : "PlayScene");
     }

@@ -23,6 +23,10 @@ public final class AppTest {
 
     static native void openMode(int gameIndex);
 
+    static native void chooseRow(int row);
+
+    static native void pressPlay(int lives);
+
     static native boolean isPlaying();
 
     static native boolean isRunning();
@@ -120,8 +124,16 @@ public final class AppTest {
         // as its button opens it.
         frames(2);
         openMode(0);
-        frames(2);
-        checkEquals("then the play screen", "PlayScene", screen());
+        check("then the stage list", framesUntil(30, () -> screen().equals("SelectStageScene")),
+              screen());
+        frames(40);
+        chooseRow(0);
+        check("then the pre-play screen", framesUntil(60, () -> screen().equals("PrePlayScene")),
+              screen());
+        frames(40);
+        pressPlay(5);
+        check("then the play screen", framesUntil(120, () -> screen().equals("PlayScene")),
+              screen());
         check("the game starts playing", framesUntil(400, AppTest::isPlaying), "not playing");
         check("its music plays", music().contains("bgm_02"), "music <" + music() + ">");
 
