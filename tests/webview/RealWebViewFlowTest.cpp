@@ -1,0 +1,268 @@
+// The help screen with the real web view: the game (headless, in virtual time) opens help from
+// the title screen as a player does, droppiece-webview shows the reference server's help page in
+// WebKitGTK on a private virtual display, and links clicked in the page reach the game's link
+// hook on the main thread: "close:" pops the help screen, "tutorial:" opens the tutorial.
+// Skipped when droppiece-webview was not built (no WebKitGTK) or there is no Xvfb.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Classes/account/GameUser.h"
+#include "Classes/headless/HeadlessGame.h"
+#include "Classes/play/PlayScene.h"
+#include "Classes/shell/AppliTopScene.h"
+#include "Classes/shell/GameApplication.h"
+#include "Classes/shell/GameSettings.h"
+#include "Classes/shell/HelpScene.h"
+#include "Classes/shell/MyHelpers.h"
+#include "bridge/MyOSService.h"
+#include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/media/SpriteFrameCache.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/ControlButton.h"
+#include "engine/ui/Scale9Sprite.h"
+#include "host/desktop/DesktopHostServices.h"
+#include "tests/server/ServerProcess.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A private X server: `Xvfb -displayfd` picks a free display and tells its number.
+class VirtualDisplay {
+  public:
+    ~VirtualDisplay() { stop(); }
+    bool start(std::string& error) {
+        std::string xvfb;
+        for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
+            if (access((std::string(dir) + "/Xvfb").c_str(), X_OK) == 0) {
+                xvfb = std::string(dir) + "/Xvfb";
+                break;
+            }
+        }
+        if (xvfb.empty()) {
+            error = "Xvfb is not installed";
+            return false;
+        }
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 3);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::vector<std::string> words = {xvfb,        "-displayfd", "3", "-nolisten",
+                                          "tcp",       "-screen",    "0", "1024x1200x24",
+                                          "-nocursor", "-noreset"};
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        const int rc = posix_spawn(&mPid, xvfb.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeFds[1]);
+        if (rc != 0) {
+            close(pipeFds[0]);
+            mPid = -1;
+            error = "Xvfb did not start";
+            return false;
+        }
+        std::string number;
+        char c;
+        while (read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(pipeFds[0]);
+        if (number.empty()) {
+            error = "Xvfb gave no display number";
+            return false;
+        }
+        mDisplay = ":" + number;
+        return true;
+    }
+    void stop() {
+        if (mPid <= 0) return;
+        kill(mPid, SIGTERM);
+        waitpid(mPid, nullptr, 0);
+        mPid = -1;
+    }
+    const std::string& name() const { return mDisplay; }
+
+  private:
+    pid_t mPid = -1;
+    std::string mDisplay;
+};
+
+class RealWebViewFlow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+#ifndef DP_WEBVIEW_PROGRAM
+        GTEST_SKIP() << "droppiece-webview was not built (no webkit2gtk-4.1): no real web view";
+#else
+        std::string error;
+        if (!mDisplay.start(error)) GTEST_SKIP() << error << ": no display for the web view";
+        mSavedDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+        setenv("DISPLAY", mDisplay.name().c_str(), 1);
+        ASSERT_TRUE(mServer.start(DP_SERVER_BINARY, makeTempDir("webview_flow_server"),
+                                  {"--content", DP_SERVER_CONTENT, "--no-verify"}, error))
+            << error;
+
+        HeadlessGame::Config config = HeadlessGame::playConfig(480, "webview_flow");
+        config.language = "en";
+        mGame = std::make_unique<HeadlessGame>(config);
+        GameUser::destroyInstance();
+        AppliTopScene::resetHooks();
+        AppliTopScene::hooks().newUserFlow = [](AppliTopScene*) {};
+        AppliTopScene::hooks().dailyPresent = [](AppliTopScene*, bool) {};
+        DesktopHostServices::install();
+        DesktopHostServices::setWebViewProgram(DP_WEBVIEW_PROGRAM);
+        // The title as the splash leads to it, with the game's own tutorial factory in place.
+        GameApplication::setLaunchSceneFactory([] { return AppliTopScene::createScene(); });
+        director()->setFrameSize(320, 480);
+        mApp = std::make_unique<GameApplication>();
+        ASSERT_TRUE(mApp->applicationDidFinishLaunching());
+        GameSettings::set("pages.baseUrl", mServer.baseUrl());
+        advance(0.5);
+        ASSERT_NE(title(), nullptr) << "the title screen first";
+#endif
+    }
+    void TearDown() override {
+        DesktopHostServices::uninstall();
+        if (mApp) {
+            director()->reset();
+            mApp.reset();
+        }
+        GameApplication::setLaunchSceneFactory(nullptr);
+        AppliTopScene::resetHooks();
+        GameUser::destroyInstance();
+        mGame.reset();
+        mServer.stop();
+        mDisplay.stop();
+        if (!mSavedDisplay.empty()) setenv("DISPLAY", mSavedDisplay.c_str(), 1);
+    }
+
+    static engine::Director* director() {
+        return engine::Director::getInstance();
+    }
+    static void advance(double seconds) {
+        engine::HeadlessEngine::advance(seconds);
+    }
+    static engine::Node* topmost() {
+        engine::Scene* running = director()->getRunningScene();
+        return running && running->getChildrenCount() ? running->getChildren().back() : nullptr;
+    }
+    static AppliTopScene* title() {
+        return dynamic_cast<AppliTopScene*>(topmost());
+    }
+    static engine::Node* buttonShowing(engine::Node* root, const std::string& frameName) {
+        engine::SpriteFrame* wanted =
+            engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(frameName);
+        if (!root || !wanted) return nullptr;
+        if (auto* button = dynamic_cast<engine::ControlButton*>(root)) {
+            engine::Scale9Sprite* back =
+                button->getBackgroundSpriteForState(engine::Control::State::NORMAL);
+            if (back && back->getSpriteFrame() == wanted) return button;
+        }
+        for (engine::Node* child : root->getChildren()) {
+            if (engine::Node* found = buttonShowing(child, frameName)) return found;
+        }
+        return nullptr;
+    }
+    static void tap(engine::Node* node) {
+        ASSERT_NE(node, nullptr);
+        const engine::Size size = node->getContentSize();
+        director()->getEventDispatcher()->tap(
+            node->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2)));
+    }
+    // Frames of virtual time, with real time for the viewer, until `done` or 20 real seconds.
+    template <class Done>
+    static bool runUntil(Done done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            advance(1.0 / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    // Taps Help on the title and waits for the page in the real view.
+    HelpScene* openHelp() {
+        advance(0.6);  // past the title's tap guard
+        tap(buttonShowing(director()->getRunningScene(), "icon_help"));
+        advance(1.0 / 60);
+        auto* help = dynamic_cast<HelpScene*>(topmost());
+        if (help == nullptr) {
+            ADD_FAILURE() << "Help did not open the help screen";
+            return nullptr;
+        }
+        auto view = DesktopHostServices::findWebView(help->getWebViewId());
+        if (!view || !view->real) {
+            ADD_FAILURE() << "no real web view for the help page";
+            return nullptr;
+        }
+        const bool loaded = DesktopHostServices::waitForWebView(
+            help->getWebViewId(), [](const DesktopHostServices::WebView& v) { return v.loads > 0; },
+            20);
+        if (!loaded) {
+            view = DesktopHostServices::findWebView(help->getWebViewId());
+            ADD_FAILURE() << "the help page did not load: "
+                          << (view && !view->errors.empty() ? view->errors.front() : "");
+            return nullptr;
+        }
+        return help;
+    }
+
+    VirtualDisplay mDisplay;
+    std::string mSavedDisplay;
+    ServerProcess mServer;
+    std::unique_ptr<HeadlessGame> mGame;
+    std::unique_ptr<GameApplication> mApp;
+};
+
+TEST_F(RealWebViewFlow, ThePagesCloseLinkPopsTheHelpScreen) {
+    HelpScene* help = openHelp();
+    ASSERT_NE(help, nullptr);
+    const int id = help->getWebViewId();
+    auto view = DesktopHostServices::findWebView(id);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->url, mServer.baseUrl() + "/common_contents/pebblerun/help/index_en.html");
+    EXPECT_EQ(director()->getSceneStackSize(), 2u);
+
+    ASSERT_TRUE(DesktopHostServices::clickWebViewElement(id, "closeLink"));
+    ASSERT_TRUE(runUntil([] { return director()->getSceneStackSize() == 1u; }))
+        << "the close link did not pop the help screen";
+    advance(1.0 / 60);
+    EXPECT_NE(title(), nullptr) << "back on the title";
+    // Leaving the screen closed its view.
+    EXPECT_FALSE(DesktopHostServices::findWebView(id));
+}
+
+TEST_F(RealWebViewFlow, ThePagesTutorialLinkOpensTheTutorial) {
+    HelpScene* help = openHelp();
+    ASSERT_NE(help, nullptr);
+    const int id = help->getWebViewId();
+    ASSERT_TRUE(DesktopHostServices::clickWebViewElement(id, "tutorialLink"));
+    ASSERT_TRUE(runUntil([] { return PlayScene::getCurrentScene() != nullptr; }))
+        << "the tutorial link did not open the tutorial";
+    EXPECT_EQ(PlayScene::gameIndex, -1) << "the tutorial's mode";
+    EXPECT_EQ(director()->getSceneStackSize(), 1u) << "the tutorial replaces the whole stack";
+    EXPECT_FALSE(DesktopHostServices::findWebView(id)) << "the view went before the switch";
+    EXPECT_FALSE(MyOSService::sWebViewCallbackFunc) << "the help screen's hook went with it";
+    // The link was the game's to handle: the view neither loaded nor refused it.
+    for (const std::string& e : mGame->errors()) {
+        EXPECT_EQ(e.find("web view"), std::string::npos) << e;
+    }
+}
+
+}  // namespace
