@@ -6,8 +6,11 @@
 // break, and a URL cannot end its line and start a command of its own. An empty field is "-".
 //
 // Game to viewer:
-//   open VIEW X Y W H RRGGBBAA URL   a view at screen pixels (X, Y) of W x H, that colour behind
-//                                    the page, loading URL (http or https only)
+//   open VIEW X Y W H RRGGBBAA ZOOM URL
+//                                    a view at screen pixels (X, Y) of W x H, that colour behind
+//                                    the page, pages drawn ZOOM times (decimal, 0.25 to 8: the
+//                                    game's frame pixels per design point, as a phone's screen
+//                                    density), loading URL (http or https only)
 //   move VIEW X Y W H                places the view again
 //   close VIEW                       removes the view; its open questions are dropped
 //   answer ASK handled|load          the game's answer to a navigation question

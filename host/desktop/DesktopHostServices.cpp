@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "engine/base/Log.h"
+#include "engine/core/Director.h"
 #include "engine/host/JniRegistry.h"
 
 #ifndef DP_APP_VERSION
@@ -123,9 +124,13 @@ const std::vector<Entry>& entries() {
                  const int* n = i < args.size() ? std::get_if<int>(&args[i]) : nullptr;
                  return n ? *n : 0;
              };
+             // The page as wide as the design, as a phone's density makes it.
+             engine::Director* director = engine::Director::getInstance();
+             const float design = director->getDesignResolutionSize().width;
+             const float zoom = design > 0 ? director->getFrameSize().width / design : 1;
              const int id =
                  DesktopHostServices::openWebView(sNextViewId.fetch_add(1), stringArg(args, 0),
-                                                  number(1), number(2), number(3), number(4));
+                                                  number(1), number(2), number(3), number(4), zoom);
              const auto view = DesktopHostServices::findWebView(id);
              static thread_local std::string text;
              text = view && view->real

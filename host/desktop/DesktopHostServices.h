@@ -79,8 +79,10 @@ class DesktopHostServices {
     // Where the game's frame starts on the screen, in pixels (default: 0, 0).
     using WindowOrigin = std::function<void(int& x, int& y)>;
     static void setWindowOrigin(WindowOrigin origin);
-    // The host's createWebView and removeFromSuperview.
-    static int openWebView(int id, const std::string& url, int x, int y, int width, int height);
+    // The host's createWebView and removeFromSuperview. `zoom`: frame pixels per page pixel, so
+    // that a page lays out as wide as the design (as a phone's screen density does).
+    static int openWebView(int id, const std::string& url, int x, int y, int width, int height,
+                           float zoom = 1);
     static void closeWebView(int id);
     // Why views are stand-ins ("no display", ...); meaningful once a view was opened.
     static std::string webViewStandInReason();

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -252,7 +253,7 @@ void DesktopHostServices::setWindowOrigin(WindowOrigin origin) {
 }
 
 int DesktopHostServices::openWebView(int id, const std::string& url, int x, int y, int width,
-                                     int height) {
+                                     int height, float zoom) {
     Viewer& v = viewer();
     std::lock_guard<std::mutex> lock(v.mutex);
     WebView view;
@@ -272,9 +273,13 @@ int DesktopHostServices::openWebView(int id, const std::string& url, int x, int 
     if (ensureViewerLocked(v) && width > 0 && height > 0) {
         int ox = 0, oy = 0;
         if (v.origin) v.origin(ox, oy);
-        view.real = sendLocked(
-            v, wp::line("open", {std::to_string(id), std::to_string(ox + x), std::to_string(oy + y),
-                                 std::to_string(width), std::to_string(height), VIEW_COLOUR, url}));
+        const float limited = zoom < 0.25f ? 0.25f : zoom > 8 ? 8.0f : zoom;
+        char zoomText[16];
+        std::snprintf(zoomText, sizeof zoomText, "%.2f", static_cast<double>(limited));
+        view.real =
+            sendLocked(v, wp::line("open", {std::to_string(id), std::to_string(ox + x),
+                                            std::to_string(oy + y), std::to_string(width),
+                                            std::to_string(height), VIEW_COLOUR, zoomText, url}));
     }
     if (!view.real) {
         // The stand-in shows nothing; the page counts as loaded.
@@ -381,6 +386,7 @@ void DesktopHostServices::stopWebViews() {
     {
         std::lock_guard<std::mutex> lock(v.mutex);
         if (v.alive) sendLocked(v, wp::line("quit", {}));
+        v.alive = false;  // the end of its lines is no surprise now
         if (v.fd >= 0) ::shutdown(v.fd, SHUT_RDWR);
         reader = std::move(v.reader);
         pid = v.pid;

@@ -91,6 +91,22 @@ bool toColour(const std::string& text, GdkRGBA& out) {
     return true;
 }
 
+// "2", "1.5": digits with at most one point, 0.25 to 8.
+bool toZoom(const std::string& text, double& out) {
+    if (text.empty() || text.size() > 8) return false;
+    int points = 0;
+    for (char c : text) {
+        if (c == '.') {
+            ++points;
+        } else if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    if (points > 1 || text.front() == '.' || text.back() == '.') return false;
+    out = g_ascii_strtod(text.c_str(), nullptr);
+    return out >= 0.25 && out <= 8;
+}
+
 void dropAsksOf(int view) {
     for (auto it = sAsks.begin(); it != sAsks.end();) {
         if (it->second.view == view) {
@@ -172,12 +188,14 @@ void closeView(int id) {
 void openView(const std::vector<std::string>& f) {
     int id, x, y, w, h;
     GdkRGBA colour;
-    if (f.size() != 7 || !toInt(f[0], id) || !toInt(f[1], x) || !toInt(f[2], y) ||
-        !toInt(f[3], w) || !toInt(f[4], h) || w <= 0 || h <= 0 || !toColour(f[5], colour)) {
-        sendError(0, "open: expected VIEW X Y W H RRGGBBAA URL");
+    double zoom = 0;
+    if (f.size() != 8 || !toInt(f[0], id) || !toInt(f[1], x) || !toInt(f[2], y) ||
+        !toInt(f[3], w) || !toInt(f[4], h) || w <= 0 || h <= 0 || !toColour(f[5], colour) ||
+        !toZoom(f[6], zoom)) {
+        sendError(0, "open: expected VIEW X Y W H RRGGBBAA ZOOM URL");
         return;
     }
-    const std::string& url = f[6];
+    const std::string& url = f[7];
     if (!wp::isWebAddress(url)) {
         sendError(id, "open: not an http or https address: " + url);
         return;
@@ -193,6 +211,7 @@ void openView(const std::vector<std::string>& f) {
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_web_view_set_background_color(view.web, &colour);
+    webkit_web_view_set_zoom_level(view.web, zoom);
     // An undecorated window placed exactly over the game's frame.
     view.window = gtk_window_new(GTK_WINDOW_POPUP);
     gtk_window_set_title(GTK_WINDOW(view.window), "Drop Piece");

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "Classes/shell/GameApplication.h"
 #include "Classes/shell/GameSettings.h"
 #include "Classes/shell/HelpScene.h"
+#include "Classes/shell/InfoScene.h"
 #include "Classes/shell/MyHelpers.h"
 #include "bridge/MyOSService.h"
 #include "engine/core/Director.h"
@@ -127,6 +129,12 @@ class RealWebViewFlow : public ::testing::Test {
         AppliTopScene::hooks().dailyPresent = [](AppliTopScene*, bool) {};
         DesktopHostServices::install();
         DesktopHostServices::setWebViewProgram(DP_WEBVIEW_PROGRAM);
+        // Links that leave the game are written down, not handed to the desktop's browser.
+        DesktopHostServices::setUrlOpener([this](const std::string& url) {
+            std::lock_guard<std::mutex> lock(mOpenedMutex);
+            mOpened.push_back(url);
+            return true;
+        });
         // The title as the splash leads to it, with the game's own tutorial factory in place.
         GameApplication::setLaunchSceneFactory([] { return AppliTopScene::createScene(); });
         director()->setFrameSize(320, 480);
@@ -139,6 +147,7 @@ class RealWebViewFlow : public ::testing::Test {
     }
     void TearDown() override {
         DesktopHostServices::uninstall();
+        DesktopHostServices::setUrlOpener(nullptr);
         if (mApp) {
             director()->reset();
             mApp.reset();
@@ -196,31 +205,40 @@ class RealWebViewFlow : public ::testing::Test {
         }
         return true;
     }
-    // Taps Help on the title and waits for the page in the real view.
-    HelpScene* openHelp() {
+    // Taps the title's button showing `icon` and waits for the page of the screen it opens in
+    // the real view.
+    template <class Screen>
+    Screen* openFromTitle(const char* icon) {
         advance(0.6);  // past the title's tap guard
-        tap(buttonShowing(director()->getRunningScene(), "icon_help"));
+        tap(buttonShowing(director()->getRunningScene(), icon));
         advance(1.0 / 60);
-        auto* help = dynamic_cast<HelpScene*>(topmost());
-        if (help == nullptr) {
-            ADD_FAILURE() << "Help did not open the help screen";
+        auto* screen = dynamic_cast<Screen*>(topmost());
+        if (screen == nullptr) {
+            ADD_FAILURE() << icon << " did not open its screen";
             return nullptr;
         }
-        auto view = DesktopHostServices::findWebView(help->getWebViewId());
+        auto view = DesktopHostServices::findWebView(screen->getWebViewId());
         if (!view || !view->real) {
-            ADD_FAILURE() << "no real web view for the help page";
+            ADD_FAILURE() << "no real web view for the page";
             return nullptr;
         }
         const bool loaded = DesktopHostServices::waitForWebView(
-            help->getWebViewId(), [](const DesktopHostServices::WebView& v) { return v.loads > 0; },
-            20);
+            screen->getWebViewId(),
+            [](const DesktopHostServices::WebView& v) { return v.loads > 0; }, 20);
         if (!loaded) {
-            view = DesktopHostServices::findWebView(help->getWebViewId());
-            ADD_FAILURE() << "the help page did not load: "
+            view = DesktopHostServices::findWebView(screen->getWebViewId());
+            ADD_FAILURE() << "the page did not load: "
                           << (view && !view->errors.empty() ? view->errors.front() : "");
             return nullptr;
         }
-        return help;
+        return screen;
+    }
+    HelpScene* openHelp() {
+        return openFromTitle<HelpScene>("icon_help");
+    }
+    std::vector<std::string> opened() {
+        std::lock_guard<std::mutex> lock(mOpenedMutex);
+        return mOpened;
     }
 
     VirtualDisplay mDisplay;
@@ -228,6 +246,8 @@ class RealWebViewFlow : public ::testing::Test {
     ServerProcess mServer;
     std::unique_ptr<HeadlessGame> mGame;
     std::unique_ptr<GameApplication> mApp;
+    std::mutex mOpenedMutex;
+    std::vector<std::string> mOpened;
 };
 
 TEST_F(RealWebViewFlow, ThePagesCloseLinkPopsTheHelpScreen) {
@@ -263,6 +283,25 @@ TEST_F(RealWebViewFlow, ThePagesTutorialLinkOpensTheTutorial) {
     for (const std::string& e : mGame->errors()) {
         EXPECT_EQ(e.find("web view"), std::string::npos) << e;
     }
+}
+
+TEST_F(RealWebViewFlow, AnInfoPageLinkLeavesTheGameAndThePageStays) {
+    InfoScene* info = openFromTitle<InfoScene>("icon_info");
+    ASSERT_NE(info, nullptr);
+    const int id = info->getWebViewId();
+    const std::string page = mServer.baseUrl() + "/common_contents/appinfo/android/en/";
+    ASSERT_TRUE(DesktopHostServices::clickWebViewElement(id, "followLink"));
+    // The profile opens in the social network's app where there is one; the desktop has none,
+    // so the game falls back to the profile's web address.
+    ASSERT_TRUE(runUntil([this] { return !opened().empty(); })) << "the link was not opened";
+    EXPECT_EQ(opened(), std::vector<std::string>{"https://www.facebook.com/brivano"});
+    // The view did not go there itself.
+    advance(0.2);
+    auto view = DesktopHostServices::findWebView(id);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->url, page);
+    EXPECT_EQ(view->loads, 1);
+    EXPECT_EQ(director()->getSceneStackSize(), 2u);
 }
 
 }  // namespace

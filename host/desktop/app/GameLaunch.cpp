@@ -95,7 +95,8 @@ engine::Scene* GameLaunch::createFirstScene() {
 
 engine::Scene* GameLaunch::createWidgetScene() {
     if (mOptions.showWidget == "title" || mOptions.showWidget == "share" ||
-        mOptions.showWidget == "settings") {
+        mOptions.showWidget == "settings" || mOptions.showWidget == "help" ||
+        mOptions.showWidget == "info") {
         return createTitleWidgetScene();
     }
     // A fresh tutorial under the widget, the same picture on every run.
@@ -132,8 +133,8 @@ engine::Scene* GameLaunch::createWidgetScene() {
 }
 
 engine::Scene* GameLaunch::createTitleWidgetScene() {
-    // The title screen as a returning player sees it (no nickname popup), with its share menu or
-    // its settings popup open as the buttons open them.
+    // The title screen as a returning player sees it (no nickname popup), with its share menu,
+    // its settings popup, or the help or info screen open as the buttons open them.
     AppliTopScene::hooks().newUserFlow = [](AppliTopScene*) {
         engine::logInfo("GameLaunch: the title is shown without the new player's nickname popup");
     };
@@ -151,6 +152,10 @@ engine::Scene* GameLaunch::createTitleWidgetScene() {
                 top->onClickSNS();
             } else if (widget == "settings") {
                 top->onClickSetting();
+            } else if (widget == "help") {
+                top->onClickHelp();
+            } else if (widget == "info") {
+                top->onClickInfo();
             }
         })));
     return scene;

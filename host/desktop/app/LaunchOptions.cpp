@@ -110,9 +110,10 @@ LaunchOptions::ParseResult LaunchOptions::parse(const std::vector<std::string>& 
         } else if (arg == "--show") {
             if (!value(v)) return ParseResult::ERROR;
             if (v != "error" && v != "menu" && v != "toast" && v != "loading" && v != "title" &&
-                v != "share" && v != "settings") {
+                v != "share" && v != "settings" && v != "help" && v != "info") {
                 error =
-                    "--show must be error, menu, toast, loading, title, share or settings, not \"" +
+                    "--show must be error, menu, toast, loading, title, share, settings, help or "
+                    "info, not \"" +
                     v + "\"";
                 return ParseResult::ERROR;
             }
