@@ -84,6 +84,8 @@ class DesktopHostServices {
     static int openWebView(int id, const std::string& url, int x, int y, int width, int height,
                            float zoom = 1);
     static void closeWebView(int id);
+    // Places every real view again over its frame, where the window is now.
+    static void placeWebViews();
     // Why views are stand-ins ("no display", ...); meaningful once a view was opened.
     static std::string webViewStandInReason();
     static std::vector<WebView> webViews();

@@ -299,6 +299,20 @@ void DesktopHostServices::closeWebView(int id) {
     v.views.erase(it);
 }
 
+void DesktopHostServices::placeWebViews() {
+    Viewer& v = viewer();
+    std::lock_guard<std::mutex> lock(v.mutex);
+    int ox = 0, oy = 0;
+    if (v.origin) v.origin(ox, oy);
+    for (const auto& entry : v.views) {
+        const WebView& view = entry.second;
+        if (!view.real) continue;
+        sendLocked(v, wp::line("move", {std::to_string(view.id), std::to_string(ox + view.x),
+                                        std::to_string(oy + view.y), std::to_string(view.width),
+                                        std::to_string(view.height)}));
+    }
+}
+
 std::string DesktopHostServices::webViewStandInReason() {
     Viewer& v = viewer();
     std::lock_guard<std::mutex> lock(v.mutex);

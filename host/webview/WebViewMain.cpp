@@ -30,7 +30,8 @@ struct View {
 // A navigation waiting for the game's answer.
 struct Ask {
     int view = 0;
-    WebKitPolicyDecision* decision = nullptr;  // one reference held
+    WebKitPolicyDecision* decision = nullptr;  // one reference held; none for a `go` the view
+                                               // could not navigate to
     std::string url;
     bool newWindow = false;
 };
@@ -110,8 +111,10 @@ bool toZoom(const std::string& text, double& out) {
 void dropAsksOf(int view) {
     for (auto it = sAsks.begin(); it != sAsks.end();) {
         if (it->second.view == view) {
-            webkit_policy_decision_ignore(it->second.decision);
-            g_object_unref(it->second.decision);
+            if (it->second.decision != nullptr) {
+                webkit_policy_decision_ignore(it->second.decision);
+                g_object_unref(it->second.decision);
+            }
             it = sAsks.erase(it);
         } else {
             ++it;
@@ -256,6 +259,11 @@ void answer(const std::vector<std::string>& f) {
     sAsks.erase(it);
     View* view = findView(pending.view);
     const bool load = f[1] == "load";
+    if (pending.decision == nullptr) {
+        if (load)
+            sendError(pending.view, "not an http or https address: not loaded: " + pending.url);
+        return;
+    }
     if (load && !wp::isWebAddress(pending.url)) {
         // The game let it through, but a view loads web pages only.
         sendError(pending.view, "not an http or https address: not loaded: " + pending.url);
@@ -277,6 +285,14 @@ void go(const std::vector<std::string>& f) {
     View* view = nullptr;
     if (f.size() != 2 || !toInt(f[0], id) || (view = findView(id)) == nullptr) {
         sendError(0, "go: expected an open VIEW and a URL");
+        return;
+    }
+    if (!wp::isWebAddress(f[1])) {
+        // WebKit runs some schemes (javascript:) without a navigation to decide on: the
+        // question is put to the game here, and whatever it answers nothing is loaded.
+        const long ask = sNextAsk++;
+        sAsks[ask] = {id, nullptr, f[1], false};
+        send("nav", {std::to_string(ask), std::to_string(id), f[1]});
         return;
     }
     // Not approved: the navigation is put to the game like a link of the page.

@@ -76,6 +76,10 @@ bool DesktopLoop::handleEvents(engine::Application& app) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     mWindow.updateFrameSize();
                     break;
+                case SDL_WINDOWEVENT_MOVED:
+                    // The web views are windows of their own: they follow the game's frame.
+                    DesktopHostServices::placeWebViews();
+                    break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     // A screenshot run is not interrupted: its picture must not depend on the
