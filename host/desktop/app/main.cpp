@@ -121,6 +121,8 @@ int main(int argc, char** argv) {
             DesktopLoop loop(window, gl, options, startTime);
             code = loop.run(app);
         }
+        // The web views first: their program's lines go to the director's queue.
+        DesktopHostServices::stopWebViews();
         // GL objects go while the context is still there.
         director->reset();
         director->setRenderer(nullptr);
@@ -128,7 +130,6 @@ int main(int argc, char** argv) {
     }
     GameApplication::setLaunchSceneFactory(nullptr);
     DesktopHostServices::setWindowOrigin(nullptr);
-    DesktopHostServices::stopWebViews();
     window.close();
     SDL_Quit();
     return code;
