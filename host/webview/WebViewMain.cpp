@@ -126,7 +126,17 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                         WebKitPolicyDecisionType type, gpointer data) {
     const int id = GPOINTER_TO_INT(data);
     View* view = findView(id);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // WebKit's own handling
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        // What a page cannot show is not saved either: a view downloads nothing.
+        if (webkit_response_policy_decision_is_mime_type_supported(
+                WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+            webkit_policy_decision_use(decision);
+        } else {
+            webkit_policy_decision_ignore(decision);
+            sendError(id, "a page sent something a view cannot show: not kept");
+        }
+        return TRUE;
+    }
     if (view == nullptr) {
         webkit_policy_decision_ignore(decision);
         return TRUE;

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -119,8 +121,12 @@ class ViewerProgram : public ::testing::Test {
 #else
         std::string error;
         if (!mDisplay.start(error)) GTEST_SKIP() << error << ": no display for the web view";
+        // The game's pages, and a file no view can show.
+        mContent = makeTempDir("viewer_program_content");
+        ASSERT_TRUE(copyTree(DP_SERVER_CONTENT, mContent));
+        std::ofstream(mContent + "/pages/common_contents/save.bin") << "not a page";
         ASSERT_TRUE(mServer.start(DP_SERVER_BINARY, makeTempDir("viewer_program_server"),
-                                  {"--content", DP_SERVER_CONTENT, "--no-verify"}, error))
+                                  {"--content", mContent, "--no-verify"}, error))
             << error;
         ASSERT_TRUE(mViewer.start(DP_WEBVIEW_PROGRAM, mDisplay.name()));
         std::vector<std::string> f;
@@ -134,7 +140,14 @@ class ViewerProgram : public ::testing::Test {
         mViewer.send("open", {std::to_string(id), "0", "0", "320", "380", "FFFFFFFF", "1", url});
     }
 
+    void TearDown() override {
+        mViewer.stop();
+        mServer.stop();
+        if (!mContent.empty()) std::filesystem::remove_all(mContent);
+    }
+
     VirtualDisplay mDisplay;
+    std::string mContent;
     ServerProcess mServer;
     Viewer mViewer;
 };
@@ -186,6 +199,12 @@ TEST_F(ViewerProgram, OnlyWebAddressesAreLoadedWhateverTheGameAnswers) {
         ASSERT_TRUE(mViewer.next("error", f)) << link;
         EXPECT_NE(f[1].find("not loaded"), std::string::npos) << f[1];
     }
+    // A web address whose answer is no page is not kept either.
+    mViewer.send("go", {"2", mServer.baseUrl() + "/common_contents/save.bin"});
+    ASSERT_TRUE(mViewer.next("nav", f));
+    mViewer.send("answer", {f[0], "load"});
+    ASSERT_TRUE(mViewer.next("error", f));
+    EXPECT_NE(f[1].find("cannot show"), std::string::npos) << f[1];
     // Still on its page: the next page the game lets through is the next thing it loads.
     mViewer.send("go", {"2", page("ja")});
     ASSERT_TRUE(mViewer.next("nav", f));
