@@ -53,4 +53,13 @@ bool shouldOverrideUrlLoading(int viewId, const std::string& url) {
     return pending->value;
 }
 
+void askShouldOverrideUrlLoading(int viewId, std::string url,
+                                 std::function<void(bool handled)> answer) {
+    scheduler()->performFunctionInMainThread(
+        [viewId, url = std::move(url), answer = std::move(answer)] {
+            const bool handled = MyOSService::onShouldOverrideUrlLoading(viewId, url);
+            if (answer) answer(handled);
+        });
+}
+
 }  // namespace HostCallbacks

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace HostCallbacks {
@@ -19,5 +20,11 @@ void reviewAnswered(bool reviewed);
 // main thread, otherwise in the next frame step while the caller waits. When no answer comes
 // within LINK_ANSWER_WAIT (the frame loop is paused) the web view loads the link: false, logged.
 bool shouldOverrideUrlLoading(int viewId, const std::string& url);
+
+// The same question for a host that can hold the navigation until the answer comes: the link
+// hook runs on the main thread in the next frame step and `answer` gets its result there. No
+// time limit: a paused game keeps the link waiting rather than loading it.
+void askShouldOverrideUrlLoading(int viewId, std::string url,
+                                 std::function<void(bool handled)> answer);
 
 }  // namespace HostCallbacks

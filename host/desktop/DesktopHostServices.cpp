@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "engine/base/Log.h"
+#include "engine/core/Director.h"
 #include "engine/host/JniRegistry.h"
 
 #ifndef DP_APP_VERSION
@@ -118,8 +119,34 @@ const std::vector<Entry>& entries() {
              return JniValue(opened);
          }},
         {{OS, "createWebView", "(Ljava/lang/String;IIIIZZ)I"},
-         newHandle(sNextViewId, "no web view on the desktop yet")},
-        {{OS, "removeFromSuperview", "(I)V"}, logged("")},
+         [](const JniArgs& args, const char*& note) {
+             auto number = [&](size_t i) {
+                 const int* n = i < args.size() ? std::get_if<int>(&args[i]) : nullptr;
+                 return n ? *n : 0;
+             };
+             // The page as wide as the design, as a phone's density makes it.
+             engine::Director* director = engine::Director::getInstance();
+             const float design = director->getDesignResolutionSize().width;
+             const float zoom = design > 0 ? director->getFrameSize().width / design : 1;
+             const int id =
+                 DesktopHostServices::openWebView(sNextViewId.fetch_add(1), stringArg(args, 0),
+                                                  number(1), number(2), number(3), number(4), zoom);
+             const auto view = DesktopHostServices::findWebView(id);
+             static thread_local std::string text;
+             text = view && view->real
+                        ? "WebKitGTK"
+                        : "stand-in (" + DesktopHostServices::webViewStandInReason() +
+                              "): links still go to the game";
+             note = text.c_str();
+             return JniValue(id);
+         }},
+        {{OS, "removeFromSuperview", "(I)V"},
+         [](const JniArgs& args, const char*& note) {
+             const int* id = args.empty() ? nullptr : std::get_if<int>(&args[0]);
+             if (id != nullptr) DesktopHostServices::closeWebView(*id);
+             note = "";
+             return JniValue();
+         }},
         {{OS, "startLeaderBoardActivity", "(Ljava/lang/String;)V"}, logged("no ranking screen")},
         {{OS, "postToGoogleLeaderBoard", "(Ljava/lang/String;I)V"}, logged("no game service")},
         {{OS, "showGoogleLeaderBoard", "(Ljava/lang/String;)V"}, logged("no game service")},
@@ -199,6 +226,7 @@ void DesktopHostServices::install() {
 }
 
 void DesktopHostServices::uninstall() {
+    stopWebViews();
     for (const Entry& e : entries()) {
         JniRegistry::remove(e.method.classPath, e.method.name, e.method.signature);
     }

@@ -2,8 +2,11 @@
 #include "host/desktop/app/DesktopLoop.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Director.h"
 #include "engine/render/gles2/GLES2Renderer.h"
+#include "host/desktop/DesktopHostServices.h"
 #include "host/desktop/app/DesktopWindow.h"
 
 namespace {
@@ -71,6 +75,10 @@ bool DesktopLoop::handleEvents(engine::Application& app) {
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     mWindow.updateFrameSize();
+                    break;
+                case SDL_WINDOWEVENT_MOVED:
+                    // The web views are windows of their own: they follow the game's frame.
+                    DesktopHostServices::placeWebViews();
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                 case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -172,11 +180,61 @@ int DesktopLoop::run(engine::Application& app) {
     return exitCode;
 }
 
+namespace {
+
+constexpr double WEB_VIEW_WAIT_SECONDS = 10;
+
+// Draws the open web views into a screenshot of the game's frame: the views are windows of
+// their own (droppiece-webview), which the GL read-back does not see. Each view gets a few
+// seconds of real time to finish its page.
+void drawWebViews(int width, int height, std::vector<uint8_t>& rgba, const std::string& shotPath) {
+    for (const DesktopHostServices::WebView& view : DesktopHostServices::webViews()) {
+        if (!view.real) continue;
+        const bool loaded = DesktopHostServices::waitForWebView(
+            view.id,
+            [](const DesktopHostServices::WebView& v) { return v.loads > 0 || !v.errors.empty(); },
+            WEB_VIEW_WAIT_SECONDS);
+        const std::string part = shotPath + ".webview" + std::to_string(view.id) + ".png";
+        if (!loaded ||
+            !DesktopHostServices::snapshotWebView(view.id, part, WEB_VIEW_WAIT_SECONDS)) {
+            engine::logError("Screenshot: web view %d gave no picture", view.id);
+            continue;
+        }
+        SDL_Surface* loadedSurface = IMG_Load(part.c_str());
+        std::remove(part.c_str());
+        SDL_Surface* picture =
+            loadedSurface ? SDL_ConvertSurfaceFormat(loadedSurface, SDL_PIXELFORMAT_RGBA32, 0)
+                          : nullptr;
+        if (loadedSurface) SDL_FreeSurface(loadedSurface);
+        if (picture == nullptr) {
+            engine::logError("Screenshot: web view %d: %s", view.id, IMG_GetError());
+            continue;
+        }
+        SDL_LockSurface(picture);
+        for (int row = 0; row < picture->h && row < view.height; ++row) {
+            const int y = view.y + row;
+            if (y < 0 || y >= height) continue;
+            const auto* from = static_cast<const uint8_t*>(picture->pixels) + row * picture->pitch;
+            for (int col = 0; col < picture->w && col < view.width; ++col) {
+                const int x = view.x + col;
+                if (x < 0 || x >= width) continue;
+                std::copy(from + col * 4, from + col * 4 + 4,
+                          rgba.begin() + (static_cast<long>(y) * width + x) * 4);
+            }
+        }
+        SDL_UnlockSurface(picture);
+        SDL_FreeSurface(picture);
+    }
+}
+
+}  // namespace
+
 bool DesktopLoop::takeScreenshot() {
     int w = 0, h = 0;
     mWindow.getDrawableSize(w, h);
     std::vector<uint8_t> rgba;
     if (!mRenderer.readPixels(0, 0, w, h, rgba)) return false;
+    drawWebViews(w, h, rgba, mScreenshot->getPath());
     if (!Screenshot::savePng(mScreenshot->getPath(), w, h, rgba)) return false;
     engine::logInfo("Screenshot: %dx%d written to %s", w, h, mScreenshot->getPath().c_str());
     return true;

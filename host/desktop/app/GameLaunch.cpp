@@ -97,7 +97,8 @@ engine::Scene* GameLaunch::createFirstScene() {
 
 engine::Scene* GameLaunch::createWidgetScene() {
     if (mOptions.showWidget == "title" || mOptions.showWidget == "share" ||
-        mOptions.showWidget == "settings") {
+        mOptions.showWidget == "settings" || mOptions.showWidget == "help" ||
+        mOptions.showWidget == "info") {
         return createTitleWidgetScene();
     }
     if (mOptions.showWidget == "result" || mOptions.showWidget == "result-failed") {
@@ -139,8 +140,8 @@ engine::Scene* GameLaunch::createWidgetScene() {
 }
 
 engine::Scene* GameLaunch::createTitleWidgetScene() {
-    // The title screen as a returning player sees it (no nickname popup), with its share menu or
-    // its settings popup open as the buttons open them.
+    // The title screen as a returning player sees it (no nickname popup), with its share menu,
+    // its settings popup, or the help or info screen open as the buttons open them.
     AppliTopScene::hooks().newUserFlow = [](AppliTopScene*) {
         engine::logInfo("GameLaunch: the title is shown without the new player's nickname popup");
     };
@@ -158,6 +159,10 @@ engine::Scene* GameLaunch::createTitleWidgetScene() {
                 top->onClickSNS();
             } else if (widget == "settings") {
                 top->onClickSetting();
+            } else if (widget == "help") {
+                top->onClickHelp();
+            } else if (widget == "info") {
+                top->onClickInfo();
             }
         })));
     return scene;

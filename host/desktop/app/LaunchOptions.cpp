@@ -110,11 +110,11 @@ LaunchOptions::ParseResult LaunchOptions::parse(const std::vector<std::string>& 
         } else if (arg == "--show") {
             if (!value(v)) return ParseResult::ERROR;
             if (v != "error" && v != "menu" && v != "toast" && v != "loading" && v != "title" &&
-                v != "share" && v != "settings" && v != "pause" && v != "result" &&
-                v != "result-failed") {
+                v != "share" && v != "settings" && v != "help" && v != "info" && v != "pause" &&
+                v != "result" && v != "result-failed") {
                 error =
-                    "--show must be error, menu, toast, loading, title, share, settings, pause, "
-                    "result or result-failed, not \"" +
+                    "--show must be error, menu, toast, loading, title, share, settings, help, "
+                    "info, pause, result or result-failed, not \"" +
                     v + "\"";
                 return ParseResult::ERROR;
             }

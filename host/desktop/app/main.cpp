@@ -99,6 +99,9 @@ int main(int argc, char** argv) {
     // The host's side of a phone: its device language, its services and its audio output.
     if (!options.lang.empty()) DeviceLanguage::force(options.lang);
     DesktopHostServices::install();
+    // Web views are placed over the game's frame, wherever the window is on the screen.
+    DesktopHostServices::setWindowOrigin(
+        [&window](int& x, int& y) { SDL_GetWindowPosition(window.getSdlWindow(), &x, &y); });
     auto audio = std::make_unique<engine::SdlMixerAudioEngine>();
     // Without a device the recording player stays: silent, and nothing fails.
     if (audio->isOpen()) engine::AudioEngine::setInstance(std::move(audio));
@@ -118,12 +121,15 @@ int main(int argc, char** argv) {
             DesktopLoop loop(window, gl, options, startTime);
             code = loop.run(app);
         }
+        // The web views first: their program's lines go to the director's queue.
+        DesktopHostServices::stopWebViews();
         // GL objects go while the context is still there.
         director->reset();
         director->setRenderer(nullptr);
         engine::AudioEngine::setInstance(nullptr);
     }
     GameApplication::setLaunchSceneFactory(nullptr);
+    DesktopHostServices::setWindowOrigin(nullptr);
     window.close();
     SDL_Quit();
     return code;

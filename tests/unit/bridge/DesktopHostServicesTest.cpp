@@ -20,6 +20,8 @@ struct DesktopHost : ::testing::Test {
         engine::JniRegistry::clear();
         MyOSService::resetForTests();
         DesktopHostServices::install();
+        // Stand-in web views: no viewer window from a unit test.
+        DesktopHostServices::setWebViewProgram("");
         DesktopHostServices::setUrlOpener([this](const std::string& url) {
             opened.push_back(url);
             return true;
@@ -45,7 +47,7 @@ TEST_F(DesktopHost, EveryBridgeOperationReachesAHandlerThatLogsOneLine) {
         {"openURL", [] { MyOSService::openURL("https://example.com"); }},
         {"createWebView",
          [] {
-             MyOSService::createWebView("u", {0, 0}, {1, 1}, true, nullptr);
+             MyOSService::createWebView("http://127.0.0.1/u", {0, 0}, {1, 1}, true, nullptr);
          }},
         {"removeFromSuperview", [] { MyOSService::removeFromSuperview(1); }},
         {"startLeaderBoardActivity", [] { MyOSService::showWorldRanking(3); }},

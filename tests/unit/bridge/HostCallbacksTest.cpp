@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "bridge/HostCallbacks.h"
 #include "bridge/MyOSService.h"
@@ -76,6 +79,32 @@ TEST_F(HostCallbacksTest, LinkQuestionOnTheMainThreadIsAnsweredAtOnce) {
     EXPECT_EQ(calls, 1);
     MyOSService::sWebViewCallbackFunc = nullptr;
     EXPECT_FALSE(HostCallbacks::shouldOverrideUrlLoading(3, "game:x"));
+}
+
+TEST_F(HostCallbacksTest, HeldLinkQuestionIsAnsweredOnTheMainThreadWithoutATimeLimit) {
+    std::vector<std::string> asked;
+    MyOSService::sWebViewCallbackFunc = [&](unsigned long, const char* url) {
+        asked.emplace_back(url);
+        return std::string(url) == "close:";
+    };
+    std::vector<std::pair<bool, std::thread::id>> answers;
+    std::thread hostThread([&] {
+        HostCallbacks::askShouldOverrideUrlLoading(4, "close:", [&](bool handled) {
+            answers.push_back({handled, std::this_thread::get_id()});
+        });
+        HostCallbacks::askShouldOverrideUrlLoading(4, "https://x/", [&](bool handled) {
+            answers.push_back({handled, std::this_thread::get_id()});
+        });
+    });
+    hostThread.join();
+    // The host's thread did not wait, and nothing runs before the frame step.
+    EXPECT_TRUE(answers.empty());
+    step();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(asked, (std::vector<std::string>{"close:", "https://x/"}));
+    EXPECT_TRUE(answers[0].first);
+    EXPECT_FALSE(answers[1].first);
+    EXPECT_EQ(answers[0].second, mMain);
 }
 
 }  // namespace
