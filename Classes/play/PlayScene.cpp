@@ -2,6 +2,9 @@
 // on disk and the stage bookkeeping of the menus.
 #include "Classes/play/PlayScene.h"
 
+#include <string_view>
+#include <unordered_map>
+
 #include "Classes/play/GameRecords.h"
 #include "Classes/play/PauseScene.h"
 #include "Classes/play/PlayResultScene.h"
@@ -215,11 +218,16 @@ void PlayScene::onNodeLoaded(engine::Node* root) {
 }
 
 engine::Node* PlayScene::getMember(const std::string& name) const {
+    // The rules ask for members every tick: one hashed look-up, not a comparison with each name.
+    using Getter = engine::Node* (*)(const PlayScene&);
+    static const std::unordered_map<std::string_view, Getter> getters = {
 #define PLAY_SCENE_FIND(Kind, member, Suffix) \
-    if (name == #member) return m_##member.get();
-    PLAY_SCENE_MEMBERS(PLAY_SCENE_FIND)
+    {#member, [](const PlayScene& scene) -> engine::Node* { return scene.m_##member.get(); }},
+        PLAY_SCENE_MEMBERS(PLAY_SCENE_FIND)
 #undef PLAY_SCENE_FIND
-    return nullptr;
+    };
+    auto it = getters.find(std::string_view(name));
+    return it == getters.end() ? nullptr : it->second(*this);
 }
 
 void PlayScene::clearMember(const std::string& name) {

@@ -543,6 +543,7 @@ void GameLogic::updateRows() {
     MyHelpers::applyNumberAndInitCenter(parent, engine::Vec2(size.width / 2, size.height / 2), 3,
                                         timeDigitSprites, std::max(0, addRows - stage.initRows),
                                         "drop_num_lv_%d");
+    timeDigitsValue = -1;  // the digits show rows now
 }
 
 void GameLogic::addRow(bool force) {

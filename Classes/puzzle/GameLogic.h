@@ -256,6 +256,11 @@ class GameLogic : public GameLogicBase {
     float bombGaugeWidth = 0;
     engine::Vector<engine::Sprite*> scoreDigitSprites;
     engine::Vector<engine::Sprite*> timeDigitSprites;
+    // What the time digits show (the time attack's seconds change once a second, the timer ticks
+    // ten times): the same value at the same place is not drawn again. -1: not known.
+    int timeDigitsValue = -1;
+    const engine::Node* timeDigitsParent = nullptr;
+    engine::Vec2 timeDigitsCentre;
 
     std::vector<GameUser::GameItem> ownItems;
     engine::Vector<Piece*> ownItemButtons;

@@ -76,7 +76,7 @@ void GameLogicBase::addScorePoint(int points, const std::string& digitImageForma
 
 void GameLogicBase::addScorePointAnime(int points, const engine::Vec2& at,
                                        const std::string& digitImageFormat) {
-    if (points <= 0 || !playScene) return;
+    if (points <= 0 || !playScene || !isDrawing()) return;
     std::vector<int> digits;  // least significant first
     for (int v = points; v > 0; v /= 10) digits.push_back(v % 10);
     engine::Vec2 start = at;
@@ -111,7 +111,7 @@ void GameLogicBase::addScorePointAnime(int points, const engine::Vec2& at,
 }
 
 void GameLogicBase::messageAnime(const std::string& text, const engine::Vec2& at) {
-    if (!playScene) return;
+    if (!playScene || !isDrawing()) return;
     PlayHost* host = playScene;
     playScene->runActionDelayed(
         engine::CallFunc::create([host, text, at]() {
@@ -133,7 +133,7 @@ void GameLogicBase::messageAnime(const std::string& text, const engine::Vec2& at
 }
 
 void GameLogicBase::imageNumAnime(const std::string& imageName, const engine::Vec2& at, int value) {
-    if (!playScene) return;
+    if (!playScene || !isDrawing()) return;
     PlayHost* host = playScene;
     playScene->runActionDelayed(
         engine::CallFunc::create([host, imageName, at, value]() {
@@ -217,7 +217,7 @@ engine::ParticleSystemQuad* GameLogicBase::addParticle(engine::Node* parent, eng
                                                        const char* particleFile, int z, float scale,
                                                        const engine::Vec2& at) {
     // Nobody sees an effect of a run that draws nothing (the simulator, server-side checks).
-    if (!parent || !engine::Director::getInstance()->isDrawingEnabled()) return nullptr;
+    if (!parent || !isDrawing()) return nullptr;
     engine::ParticleSystemQuad* particle = engine::ParticleSystemQuad::create(particleFile);
     if (!particle) return nullptr;
     particle->setAutoRemoveOnFinish(true);
@@ -250,6 +250,10 @@ engine::ParticleSystemQuad* GameLogicBase::addParticle(engine::Sprite* anchor,
 void GameLogicBase::addEraseParticle(engine::Sprite* anchor, float scale) {
     addParticle(anchor, "light_candy.plist", 111, scale);
     addParticle(anchor, "ring_candy.plist", 111, scale);
+}
+
+bool GameLogicBase::isDrawing() {
+    return engine::Director::getInstance()->isDrawingEnabled();
 }
 
 engine::Rect GameLogicBase::calcBounds(const engine::Vector<Piece*>& pieces) {

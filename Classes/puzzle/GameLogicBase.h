@@ -73,12 +73,13 @@ class GameLogicBase : public engine::Ref {
     // is (0, 0).
     virtual void addScorePoint(int points, const std::string& digitImageFormat);
     // The digits of `points` rise and fade from `at` (world coordinates), least significant
-    // rightmost; nothing for points <= 0.
+    // rightmost; nothing for points <= 0, and nothing when nothing is drawn (a headless run).
     virtual void addScorePointAnime(int points, const engine::Vec2& at,
                                     const std::string& digitImageFormat);
-    // A red text with a yellow outline rises and fades from `at`.
+    // A red text with a yellow outline rises and fades from `at` (when anything is drawn).
     virtual void messageAnime(const std::string& text, const engine::Vec2& at);
-    // An image (with `value` drawn on it when >= 0) rises and fades from `at`.
+    // An image (with `value` drawn on it when >= 0) rises and fades from `at` (when anything is
+    // drawn).
     virtual void imageNumAnime(const std::string& imageName, const engine::Vec2& at, int value);
     // Stops the piece's actions and returns a 45-degree turn with a shrink to 0 over `duration`.
     virtual engine::FiniteTimeAction* pieceEraseAction(Piece* piece, float duration);
@@ -107,6 +108,9 @@ class GameLogicBase : public engine::Ref {
                                             float scale);
     // The two particles of an erased piece, on the play area.
     void addEraseParticle(engine::Sprite* anchor, float scale);
+    // False in a run that draws nothing (the simulator, server-side checks): effects that only
+    // show something and leave nothing behind are not made then.
+    static bool isDrawing();
     // The union of the pieces' drawn rectangles; the zero rectangle for none.
     static engine::Rect calcBounds(const engine::Vector<Piece*>& pieces);
 

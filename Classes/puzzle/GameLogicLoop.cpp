@@ -32,7 +32,9 @@ namespace {
 // How long the end-of-game statistics stay up.
 constexpr float STATS_TOAST_SECONDS = 4.0f;
 
+// A short swell of a score digit or a star; not made when nothing is drawn.
 void pop(engine::Node* node) {
+    if (!GameLogicBase::isDrawing()) return;
     node->runAction(engine::Sequence::create(engine::ScaleTo::create(0.1f, 1.4f),
                                              engine::ScaleTo::create(0.05f, 1.0f)));
 }
@@ -176,9 +178,16 @@ int GameLogic::updateTimeAttackTime() {
     if (playScene) {
         if (engine::Node* parent = playScene->getMember("timeParent")) {
             const engine::Size size = parent->getContentSize();
-            MyHelpers::applyNumberAndInitCenter(
-                parent, engine::Vec2(size.width / 2, size.height / 2), 3, timeDigitSprites,
-                std::max(0, remaining), "drop_num_lv_%d");
+            const engine::Vec2 centre(size.width / 2, size.height / 2);
+            const int shown = std::max(0, remaining);
+            if (shown != timeDigitsValue || parent != timeDigitsParent ||
+                !(centre == timeDigitsCentre) || timeDigitSprites.empty()) {
+                MyHelpers::applyNumberAndInitCenter(parent, centre, 3, timeDigitSprites, shown,
+                                                    "drop_num_lv_%d");
+                timeDigitsValue = shown;
+                timeDigitsParent = parent;
+                timeDigitsCentre = centre;
+            }
         }
     }
     return remaining;
@@ -284,7 +293,8 @@ bool GameLogic::isCleared() const {
 }
 
 void GameLogic::addPieceParticle(Piece* piece) {
-    if (!piece || !Piece::isSpecial(piece->type)) return;
+    // The sparkle of a special piece only shows; a run that draws nothing goes without.
+    if (!piece || !Piece::isSpecial(piece->type) || !isDrawing()) return;
     engine::ParticleSystemQuad* particle = engine::ParticleSystemQuad::create("sp_normal.plist");
     if (!particle) return;
     const engine::Size size = piece->getContentSize();

@@ -280,7 +280,8 @@ void GameLogic::erasePiece(engine::Vector<Piece*>& pieces) {
         }
         usePieceList.eraseObject(piece);
         piece->removeAllChildren();
-        if (n < 8) {
+        // The sparks of an erase only show: a run that draws nothing does not schedule them.
+        if (n < 8 && isDrawing()) {
             const engine::Vec2 at = piece->getPosition();
             playScene->runActionDelayed(
                 engine::CallFunc::create([this, at] {
@@ -290,7 +291,7 @@ void GameLogic::erasePiece(engine::Vector<Piece*>& pieces) {
                 0.05f + 0.02f * static_cast<float>(i));
         }
     }
-    if (n >= 8) {
+    if (n >= 8 && isDrawing()) {
         playScene->runActionDelayed(engine::CallFunc::create([this, centre] {
                                         addParticle(playArea.get(), nullptr, "match_big.plist", 111,
                                                     1.0f, centre);

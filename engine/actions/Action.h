@@ -1,6 +1,8 @@
 // The base of everything a node can run over time (moves, fades, sequences, calls...).
 #pragma once
 
+#include <cstddef>
+
 #include "engine/base/Ref.h"
 
 namespace engine {
@@ -20,6 +22,11 @@ T* autoreleased(T* object) {
 class Action : public Ref {
   public:
     static constexpr int INVALID_TAG = -1;
+
+    // A move of the game makes and drops a few dozen actions: their memory goes back to a free
+    // list of its size on this thread, not to the heap, and the next action of that size takes it.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size) noexcept;
 
     // A fresh copy, not started, autoreleased.
     virtual Action* clone() const = 0;

@@ -7,13 +7,14 @@
 
 namespace engine {
 
-Sequence* Sequence::createWithVector(const std::vector<FiniteTimeAction*>& actions) {
+Sequence* Sequence::createWithArray(FiniteTimeAction* const* actions, size_t count) {
     Sequence* sequence = autoreleased(new Sequence());
+    sequence->mSteps.reserve(count);
     double total = 0.0;
-    for (FiniteTimeAction* action : actions) {
+    for (size_t i = 0; i < count; ++i) {
+        FiniteTimeAction* action = actions[i];
         if (!action) continue;
-        sequence->mActions.emplace_back(action);
-        sequence->mStarts.push_back(total);
+        sequence->mSteps.push_back(Step{RefPtr<FiniteTimeAction>(action), total});
         total += action->getDuration();
     }
     sequence->initWithDuration(static_cast<float>(total));
@@ -27,20 +28,20 @@ void Sequence::startWithTarget(Node* target) {
 }
 
 void Sequence::stop() {
-    if (mCurrent < mActions.size() && mCurrentStarted) mActions[mCurrent]->stop();
+    if (mCurrent < mSteps.size() && mCurrentStarted) mSteps[mCurrent].action->stop();
     mCurrentStarted = false;
     ActionInterval::stop();
 }
 
 void Sequence::update(float t) {
     const double time = std::clamp(static_cast<double>(t), 0.0, 1.0) * mDuration;
-    while (mCurrent < mActions.size() && mTarget) {
-        FiniteTimeAction* action = mActions[mCurrent].get();
+    while (mCurrent < mSteps.size() && mTarget) {
+        FiniteTimeAction* action = mSteps[mCurrent].action.get();
         if (!mCurrentStarted) {
             action->startWithTarget(mTarget);
             mCurrentStarted = true;
         }
-        const double start = mStarts[mCurrent];
+        const double start = mSteps[mCurrent].start;
         const double duration = action->getDuration();
         if (t >= 1.0f || time + TIME_EPSILON >= start + duration) {
             action->update(1.0f);
@@ -56,14 +57,16 @@ void Sequence::update(float t) {
 
 Sequence* Sequence::clone() const {
     std::vector<FiniteTimeAction*> copies;
-    for (const auto& action : mActions) copies.push_back(action->clone());
+    copies.reserve(mSteps.size());
+    for (const Step& step : mSteps) copies.push_back(step.action->clone());
     return createWithVector(copies);
 }
 
 Sequence* Sequence::reverse() const {
     std::vector<FiniteTimeAction*> reversed;
-    for (auto it = mActions.rbegin(); it != mActions.rend(); ++it) {
-        FiniteTimeAction* action = (*it)->reverse();
+    reversed.reserve(mSteps.size());
+    for (auto it = mSteps.rbegin(); it != mSteps.rend(); ++it) {
+        FiniteTimeAction* action = it->action->reverse();
         if (!action) return nullptr;
         reversed.push_back(action);
     }

@@ -18,13 +18,18 @@ class Sequence : public ActionInterval {
     // Sequence::create(a, b, c); null entries (such as a trailing nullptr) are skipped.
     template <class... Actions>
     static Sequence* create(Actions... actions) {
-        return createWithVector(
-            std::vector<FiniteTimeAction*>{static_cast<FiniteTimeAction*>(actions)...});
+        // One spare slot keeps the array valid for an empty list.
+        FiniteTimeAction* const list[sizeof...(Actions) + 1] = {
+            static_cast<FiniteTimeAction*>(actions)..., nullptr};
+        return createWithArray(list, sizeof...(Actions));
     }
     static Sequence* create(const Vector<FiniteTimeAction*>& actions) {
         return createWithVector(actions.data());
     }
-    static Sequence* createWithVector(const std::vector<FiniteTimeAction*>& actions);
+    static Sequence* createWithVector(const std::vector<FiniteTimeAction*>& actions) {
+        return createWithArray(actions.data(), actions.size());
+    }
+    static Sequence* createWithArray(FiniteTimeAction* const* actions, size_t count);
 
     void startWithTarget(Node* target) override;
     void stop() override;
@@ -36,8 +41,11 @@ class Sequence : public ActionInterval {
   private:
     Sequence() = default;
 
-    std::vector<RefPtr<FiniteTimeAction>> mActions;
-    std::vector<double> mStarts;  // start time of each action within the sequence
+    struct Step {
+        RefPtr<FiniteTimeAction> action;
+        double start;  // within the sequence
+    };
+    std::vector<Step> mSteps;
     size_t mCurrent = 0;
     bool mCurrentStarted = false;
 };

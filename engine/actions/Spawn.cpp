@@ -9,12 +9,14 @@
 
 namespace engine {
 
-Spawn* Spawn::createWithVector(const std::vector<FiniteTimeAction*>& actions) {
+Spawn* Spawn::createWithArray(FiniteTimeAction* const* actions, size_t count) {
     Spawn* spawn = autoreleased(new Spawn());
+    spawn->mParts.reserve(count);
     float longest = 0.0f;
-    for (FiniteTimeAction* action : actions) {
+    for (size_t i = 0; i < count; ++i) {
+        FiniteTimeAction* action = actions[i];
         if (!action) continue;
-        spawn->mActions.emplace_back(action);
+        spawn->mParts.push_back(Part{RefPtr<FiniteTimeAction>(action), true});
         longest = std::max(longest, action->getDuration());
     }
     spawn->initWithDuration(longest);
@@ -23,28 +25,28 @@ Spawn* Spawn::createWithVector(const std::vector<FiniteTimeAction*>& actions) {
 
 void Spawn::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    mFinished.assign(mActions.size(), false);
-    for (auto& action : mActions) action->startWithTarget(target);
+    for (Part& part : mParts) part.finished = false;
+    for (Part& part : mParts) part.action->startWithTarget(target);
 }
 
 void Spawn::stop() {
-    for (size_t i = 0; i < mActions.size() && i < mFinished.size(); ++i) {
-        if (!mFinished[i]) mActions[i]->stop();
-        mFinished[i] = true;
+    for (Part& part : mParts) {
+        if (!part.finished) part.action->stop();
+        part.finished = true;
     }
     ActionInterval::stop();
 }
 
 void Spawn::update(float t) {
     const double time = std::clamp(static_cast<double>(t), 0.0, 1.0) * mDuration;
-    for (size_t i = 0; i < mActions.size() && i < mFinished.size() && mTarget; ++i) {
-        if (mFinished[i]) continue;
-        FiniteTimeAction* action = mActions[i].get();
+    for (size_t i = 0; i < mParts.size() && mTarget; ++i) {
+        if (mParts[i].finished) continue;
+        FiniteTimeAction* action = mParts[i].action.get();
         const double duration = action->getDuration();
         if (t >= 1.0f || time + TIME_EPSILON >= duration) {
             action->update(1.0f);
             action->stop();
-            mFinished[i] = true;
+            mParts[i].finished = true;
         } else {
             action->update(static_cast<float>(time / duration));
         }
@@ -53,13 +55,16 @@ void Spawn::update(float t) {
 
 Spawn* Spawn::clone() const {
     std::vector<FiniteTimeAction*> copies;
-    for (const auto& action : mActions) copies.push_back(action->clone());
+    copies.reserve(mParts.size());
+    for (const Part& part : mParts) copies.push_back(part.action->clone());
     return createWithVector(copies);
 }
 
 Spawn* Spawn::reverse() const {
     std::vector<FiniteTimeAction*> reversed;
-    for (const auto& action : mActions) {
+    reversed.reserve(mParts.size());
+    for (const Part& part : mParts) {
+        const FiniteTimeAction* action = part.action.get();
         FiniteTimeAction* back = action->reverse();
         if (!back) return nullptr;
         const float wait = mDuration - action->getDuration();

@@ -16,13 +16,18 @@ class Spawn : public ActionInterval {
     // Spawn::create(a, b, c); null entries are skipped.
     template <class... Actions>
     static Spawn* create(Actions... actions) {
-        return createWithVector(
-            std::vector<FiniteTimeAction*>{static_cast<FiniteTimeAction*>(actions)...});
+        // One spare slot keeps the array valid for an empty list.
+        FiniteTimeAction* const list[sizeof...(Actions) + 1] = {
+            static_cast<FiniteTimeAction*>(actions)..., nullptr};
+        return createWithArray(list, sizeof...(Actions));
     }
     static Spawn* create(const Vector<FiniteTimeAction*>& actions) {
         return createWithVector(actions.data());
     }
-    static Spawn* createWithVector(const std::vector<FiniteTimeAction*>& actions);
+    static Spawn* createWithVector(const std::vector<FiniteTimeAction*>& actions) {
+        return createWithArray(actions.data(), actions.size());
+    }
+    static Spawn* createWithArray(FiniteTimeAction* const* actions, size_t count);
 
     void startWithTarget(Node* target) override;
     void stop() override;
@@ -35,8 +40,11 @@ class Spawn : public ActionInterval {
   private:
     Spawn() = default;
 
-    std::vector<RefPtr<FiniteTimeAction>> mActions;
-    std::vector<bool> mFinished;
+    struct Part {
+        RefPtr<FiniteTimeAction> action;
+        bool finished;  // stopped already (or not started)
+    };
+    std::vector<Part> mParts;
 };
 
 }  // namespace engine

@@ -32,9 +32,21 @@ ActionManager::~ActionManager() {
     // Releasing targets and actions may run destructors that call back in: empty first.
     auto elements = std::move(mElements);
     auto removed = std::move(mRemoved);
+    auto spare = std::move(mSpare);
     mElements.clear();
     mRemoved.clear();
+    mSpare.clear();
     mIndex.clear();
+}
+
+void ActionManager::recycle(std::unique_ptr<Element> element) {
+    // Releasing may run destructors that call back in (and even add actions): the element is
+    // kept only once it holds nothing.
+    element->actions.clear();
+    element->target.reset();
+    element->paused = false;
+    constexpr size_t KEPT = 64;
+    if (mSpare.size() < KEPT) mSpare.push_back(std::move(element));
 }
 
 ActionManager::Element* ActionManager::find(const Node* target) const {
@@ -59,7 +71,13 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     }
     Element* element = find(target);
     if (!element) {
-        auto created = std::make_unique<Element>();
+        std::unique_ptr<Element> created;
+        if (!mSpare.empty()) {
+            created = std::move(mSpare.back());
+            mSpare.pop_back();
+        } else {
+            created = std::make_unique<Element>();
+        }
         created->target = target;
         created->paused = paused;
         element = created.get();
@@ -96,6 +114,7 @@ void ActionManager::releaseIfEmpty(Element* element) {
     mElements.erase(it);
     mIndex.erase(dead->target.get());
     // `dead` (and with it the target's last reference, maybe) goes last.
+    recycle(std::move(dead));
 }
 
 void ActionManager::removeAllActions() {
@@ -264,6 +283,8 @@ void ActionManager::compact() {
     }
     mElements.resize(kept);
     mNeedsCompaction = false;
+    deadActions.clear();
+    for (auto& element : deadElements) recycle(std::move(element));
 }
 
 }  // namespace engine

@@ -55,11 +55,15 @@ class ActionManager {
     void removeAt(Element& element, size_t index);
     void releaseIfEmpty(Element* element);
     void compact();
+    // Releases what an unlinked element holds and keeps it for the next target.
+    void recycle(std::unique_ptr<Element> element);
 
     std::vector<std::unique_ptr<Element>> mElements;  // first-added order
     std::unordered_map<const Node*, Element*> mIndex;
     // Actions removed during update(), released once it is over.
     std::vector<RefPtr<Action>> mRemoved;
+    // Emptied elements (with their lists' room), so that a target's next actions need no new one.
+    std::vector<std::unique_ptr<Element>> mSpare;
     uint64_t mFrame = 0;
     int mUpdateDepth = 0;
     bool mNeedsCompaction = false;

@@ -21,19 +21,18 @@ namespace {
 // one entry per step down from the scene, the child's place among its sorted siblings (children
 // before their parent for a negative z, after it otherwise), and last the node's own place among
 // its children. A larger key is drawn later (nearer the front). Only the nodes on the path are
-// sorted and read, so a touch does not walk the whole scene. Empty when `node` is not on `scene`.
-using DrawKey = std::vector<size_t>;
-
-DrawKey drawKeyOf(Node* node, const Node* scene) {
-    DrawKey key;
-    if (scene == nullptr) return key;
-    std::vector<Node*> path;
+// sorted and read, so a touch does not walk the whole scene. The keys of one sort are appended to
+// one list (`keys`); returns false, with nothing appended, when `node` is not on `scene`. `path`
+// is scratch space.
+bool appendDrawKey(Node* node, const Node* scene, std::vector<Node*>& path,
+                   std::vector<size_t>& keys) {
+    if (scene == nullptr) return false;
+    path.clear();
     for (Node* n = node; n != nullptr; n = n->getParent()) {
         path.push_back(n);
         if (n == scene) break;
     }
-    if (path.back() != scene) return key;
-    key.reserve(path.size());
+    if (path.empty() || path.back() != scene) return false;
     for (size_t i = path.size(); i-- > 0;) {
         Node* n = path[i];
         n->sortAllChildren();
@@ -42,16 +41,22 @@ DrawKey drawKeyOf(Node* node, const Node* scene) {
         while (negatives < children.size() && children[negatives]->getLocalZOrder() < 0)
             ++negatives;
         if (i == 0) {
-            key.push_back(negatives);
+            keys.push_back(negatives);
             break;
         }
         const Node* next = path[i - 1];
         size_t index = 0;
         while (index < children.size() && children[index] != next) ++index;
-        key.push_back(index < negatives ? index : index + 1);
+        keys.push_back(index < negatives ? index : index + 1);
     }
-    return key;
+    return true;
 }
+
+// A listener with its key: keys[begin, end) of the sort's list.
+struct KeyedListener {
+    size_t begin, end;
+    EventListener* listener;
+};
 
 void eraseTouch(std::vector<Touch*>& touches, const Touch* touch) {
     touches.erase(std::remove(touches.begin(), touches.end(), touch), touches.end());
@@ -176,7 +181,16 @@ size_t EventDispatcher::getListenerCount() const {
 }
 
 Vector<EventListener*> EventDispatcher::sortedListeners(EventListener::Type type) const {
-    std::vector<EventListener*> negative, sceneGraph, positive;
+    // Scratch lists kept from one dispatch to the next (per thread, like the dispatcher): a touch
+    // sorts without allocating. Nothing here calls out, so a nested dispatch cannot reach them
+    // while they are in use.
+    thread_local std::vector<EventListener*> negative, sceneGraph, positive;
+    thread_local std::vector<Node*> path;
+    thread_local std::vector<size_t> keys;
+    thread_local std::vector<KeyedListener> keyed;
+    negative.clear();
+    sceneGraph.clear();
+    positive.clear();
     for (EventListener* listener : mListeners) {
         if (listener->getType() != type) continue;
         if (listener->mNode != nullptr) {
@@ -195,21 +209,31 @@ Vector<EventListener*> EventDispatcher::sortedListeners(EventListener::Type type
     std::sort(positive.begin(), positive.end(), byPriority);
 
     Vector<EventListener*> result;
+    result.reserve(negative.size() + sceneGraph.size() + positive.size());
     for (EventListener* l : negative) result.pushBack(l);
     if (!sceneGraph.empty()) {
         const Node* scene = Director::getInstance()->getRunningScene();
-        std::vector<std::pair<DrawKey, EventListener*>> keyed;
-        keyed.reserve(sceneGraph.size());
+        keys.clear();
+        keyed.clear();
         // Listeners of nodes off the running scene's tree get nothing.
         for (EventListener* l : sceneGraph) {
-            DrawKey key = drawKeyOf(l->mNode, scene);
-            if (!key.empty()) keyed.emplace_back(std::move(key), l);
+            const size_t begin = keys.size();
+            if (appendDrawKey(l->mNode, scene, path, keys))
+                keyed.push_back({begin, keys.size(), l});
         }
-        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-            if (a.first != b.first) return a.first > b.first;
-            return a.second->mOrderOfArrival < b.second->mOrderOfArrival;
-        });
-        for (auto& entry : keyed) result.pushBack(entry.second);
+        const size_t* base = keys.data();
+        std::sort(keyed.begin(), keyed.end(),
+                  [base](const KeyedListener& a, const KeyedListener& b) {
+                      // Drawn later first.
+                      if (std::lexicographical_compare(base + b.begin, base + b.end, base + a.begin,
+                                                       base + a.end))
+                          return true;
+                      if (std::lexicographical_compare(base + a.begin, base + a.end, base + b.begin,
+                                                       base + b.end))
+                          return false;
+                      return a.listener->mOrderOfArrival < b.listener->mOrderOfArrival;
+                  });
+        for (const KeyedListener& entry : keyed) result.pushBack(entry.listener);
     }
     for (EventListener* l : positive) result.pushBack(l);
     return result;

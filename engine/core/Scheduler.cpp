@@ -269,13 +269,16 @@ void Scheduler::performFunctionInMainThread(std::function<void()> f) {
     if (!f) return;
     std::lock_guard<std::mutex> lock(mMainThreadMutex);
     mMainThreadFunctions.push_back(std::move(f));
+    mMainThreadFunctionsQueued.store(true, std::memory_order_release);
 }
 
 void Scheduler::runMainThreadFunctions() {
+    if (!mMainThreadFunctionsQueued.load(std::memory_order_acquire)) return;
     std::vector<std::function<void()>> functions;
     {
         std::lock_guard<std::mutex> lock(mMainThreadMutex);
         functions.swap(mMainThreadFunctions);
+        mMainThreadFunctionsQueued.store(false, std::memory_order_relaxed);
     }
     // Functions queued while these run wait for the next frame.
     for (auto& f : functions) f();

@@ -115,6 +115,8 @@ class Scheduler {
 
     std::mutex mMainThreadMutex;
     std::vector<std::function<void()>> mMainThreadFunctions;
+    // Set with the list filled, so that a frame with nothing queued takes no lock.
+    std::atomic<bool> mMainThreadFunctionsQueued{false};
     std::atomic<std::thread::id> mMainThread{std::this_thread::get_id()};
 };
 

@@ -242,8 +242,14 @@ struct TextRenderer::Impl {
             }
         }
 
+        // Each line is measured once (shaping a line is most of a layout's cost).
+        std::vector<int> lineWidths;
+        lineWidths.reserve(lines.size());
         int textWidth = 0;
-        for (const std::string& line : lines) textWidth = std::max(textWidth, width(font, line));
+        for (const std::string& line : lines) {
+            lineWidths.push_back(width(font, line));
+            textWidth = std::max(textWidth, lineWidths.back());
+        }
         const int n = static_cast<int>(lines.size());
         const int textHeight = n == 0 ? 0 : (n - 1) * lineSkip + fontHeight + 2 * o;
         if (n > 0) textWidth += 2 * o;
@@ -257,7 +263,7 @@ struct TextRenderer::Impl {
         for (int k = 0; k < n; ++k) {
             PixelLine line;
             line.text = lines[static_cast<size_t>(k)];
-            line.width = width(font, line.text) + 2 * o;
+            line.width = lineWidths[static_cast<size_t>(k)] + 2 * o;
             line.height = fontHeight + 2 * o;
             if (style.hAlignment == TextHAlignment::CENTER)
                 line.x = (result.width - line.width) / 2;

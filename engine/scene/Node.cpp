@@ -66,6 +66,13 @@ void Node::setPosition(const Vec2& position) {
     mTransformDirty = true;
 }
 
+void Node::resolvePendingContentSize() const {
+    // A node is never created const: the size is state the node owes, not a change of it.
+    Node* self = const_cast<Node*>(this);
+    self->mContentSizePending = false;
+    self->computeContentSize();
+}
+
 void Node::setAnchorPoint(const Vec2& anchor) {
     if (mAnchorPoint == anchor) return;
     mAnchorPoint = anchor;
@@ -108,6 +115,7 @@ void Node::setSkewY(float degrees) {
 }
 
 const AffineTransform& Node::getNodeToParentTransform() const {
+    resolveContentSize();
     if (!mTransformDirty) return mTransform;
     // p' = T(position [+ anchor when ignored]) * R * S * K * T(-anchor) * p
     const Vec2 anchor = mAnchorPointInPoints;
@@ -157,11 +165,11 @@ Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const {
 }
 
 Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const {
-    return convertToNodeSpace(worldPoint) - mAnchorPointInPoints;
+    return convertToNodeSpace(worldPoint) - getAnchorPointInPoints();
 }
 
 Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const {
-    return convertToWorldSpace(nodePoint + mAnchorPointInPoints);
+    return convertToWorldSpace(nodePoint + getAnchorPointInPoints());
 }
 
 Vec2 Node::convertTouchToNodeSpace(const Touch* touch) const {
@@ -173,7 +181,8 @@ Vec2 Node::convertTouchToNodeSpaceAR(const Touch* touch) const {
 }
 
 Rect Node::getBoundingBox() const {
-    return getNodeToParentTransform().apply(Rect(0, 0, mContentSize.width, mContentSize.height));
+    const AffineTransform& transform = getNodeToParentTransform();  // resolves the size first
+    return transform.apply(Rect(0, 0, mContentSize.width, mContentSize.height));
 }
 
 // --- Tree -----------------------------------------------------------------------------------

@@ -58,10 +58,16 @@ class Node : public Ref {
     // places the anchor in the parent, and rotation, scale and skew turn around it.
     virtual void setAnchorPoint(const Vec2& anchor);
     const Vec2& getAnchorPoint() const { return mAnchorPoint; }
-    Vec2 getAnchorPointInPoints() const { return mAnchorPointInPoints; }
+    Vec2 getAnchorPointInPoints() const {
+        resolveContentSize();
+        return mAnchorPointInPoints;
+    }
 
     virtual void setContentSize(const Size& size);
-    const Size& getContentSize() const { return mContentSize; }
+    const Size& getContentSize() const {
+        resolveContentSize();
+        return mContentSize;
+    }
 
     // When set, the position places the node's bottom-left corner whatever the anchor (the anchor
     // still centres rotation and scale). Layers and scenes set it.
@@ -230,10 +236,21 @@ class Node : public Ref {
     // For subclasses that draw something when their displayed colour or opacity changes.
     virtual void updateColor() {}
     void markTransformDirty() { mTransformDirty = true; }
+    // For nodes whose size is costly to work out (a label measuring its text): the size is out
+    // of date and computeContentSize() sets it on the first read of the size, the anchor in
+    // points or the transform, so a node nobody draws or measures never pays for it.
+    void markContentSizePending() { mContentSizePending = true; }
+    bool isContentSizePending() const { return mContentSizePending; }
+    // Called with the pending mark cleared; sets the size through setContentSize().
+    virtual void computeContentSize() {}
     // The node-to-world transform computed by the last visit.
     const AffineTransform& getModelViewTransform() const { return mModelViewTransform; }
 
   private:
+    void resolveContentSize() const {
+        if (mContentSizePending) resolvePendingContentSize();
+    }
+    void resolvePendingContentSize() const;
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name,
                         bool setTag);
     void detachChild(Node* child, long index, bool cleanup);
@@ -252,6 +269,7 @@ class Node : public Ref {
     bool mIgnoreAnchorPointForPosition = false;
     mutable AffineTransform mTransform;
     mutable bool mTransformDirty = true;
+    bool mContentSizePending = false;
     AffineTransform mModelViewTransform;
 
     int mLocalZOrder = 0;

@@ -27,7 +27,7 @@ Label* Label::createWithSystemFont(const std::string& text, const std::string& f
     label->mStyle.dimensions = dimensions;
     label->mStyle.hAlignment = hAlignment;
     label->mStyle.vAlignment = vAlignment;
-    label->updateLayout();
+    label->requestLayout();
     label->autorelease();
     return label;
 }
@@ -42,36 +42,46 @@ bool Label::init() {
     return true;
 }
 
+void Label::requestLayout() {
+    markContentSizePending();
+    mTextureDirty = true;
+}
+
 void Label::updateLayout() {
     mStyle.scale = currentScale();
     mLayoutScale = mStyle.scale;
     mLayout = TextRenderer::getInstance()->layout(mText, mStyle);
-    setContentSize(mLayout.size);
+    Node::setContentSize(mLayout.size);
     mTextureDirty = true;
+}
+
+void Label::setContentSize(const Size& size) {
+    (void)getContentSize();  // a pending measurement first, so that this size is the last word
+    Node::setContentSize(size);
 }
 
 void Label::setString(const std::string& text) {
     if (text == mText) return;
     mText = text;
-    updateLayout();
+    requestLayout();
 }
 
 void Label::setSystemFontName(const std::string& fontName) {
     if (fontName == mStyle.fontName) return;
     mStyle.fontName = fontName;
-    updateLayout();
+    requestLayout();
 }
 
 void Label::setSystemFontSize(float fontSize) {
     if (fontSize == mStyle.fontSize) return;
     mStyle.fontSize = fontSize;
-    updateLayout();
+    requestLayout();
 }
 
 void Label::setDimensions(float width, float height) {
     if (mStyle.dimensions == Size(width, height)) return;
     mStyle.dimensions = Size(width, height);
-    updateLayout();
+    requestLayout();
 }
 
 void Label::setHorizontalAlignment(TextHAlignment alignment) {
@@ -86,7 +96,7 @@ void Label::setAlignment(TextHAlignment h, TextVAlignment v) {
     if (h == mStyle.hAlignment && v == mStyle.vAlignment) return;
     mStyle.hAlignment = h;
     mStyle.vAlignment = v;
-    updateLayout();
+    requestLayout();
 }
 
 void Label::enableOutline(const Color4B& outlineColor, int outlineSize) {
@@ -95,7 +105,7 @@ void Label::enableOutline(const Color4B& outlineColor, int outlineSize) {
     mStyle.outlineColor = outlineColor;
     mStyle.outlineSize = size;
     if (resize) {
-        updateLayout();
+        requestLayout();
     } else {
         mTextureDirty = true;
     }
@@ -110,10 +120,11 @@ void Label::setTextColor(const Color4B& color) {
 void Label::setLineHeight(float lineHeight) {
     if (lineHeight == mStyle.lineHeight) return;
     mStyle.lineHeight = lineHeight;
-    updateLayout();
+    requestLayout();
 }
 
 Texture2D* Label::getTexture() {
+    (void)getContentSize();  // measures a changed text first
     // The resources' scale is chosen at launch; a label made before that is measured again.
     if (mLayoutScale != currentScale()) updateLayout();
     if (!mTextureDirty) return mTexture.get();

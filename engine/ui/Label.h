@@ -15,8 +15,10 @@
 
 namespace engine {
 
-// A text label. Its content size (points) follows the text, font, dimensions and outline at once;
-// the pixels are rendered lazily on the first draw (or getTexture()) after a change.
+// A text label. Its content size (points) follows the text, font, dimensions and outline: the
+// text is measured again on the first read of the size (or the transform, the layout, a draw)
+// after a change, so a label that changes often but is not shown costs nothing; the pixels are
+// rendered lazily on the first draw (or getTexture()) after a change.
 class Label : public Node {
   public:
     // An autoreleased label. `dimensions` of zero size the label to its text; a width wraps lines.
@@ -63,17 +65,27 @@ class Label : public Node {
     float getLineHeight() const { return mStyle.lineHeight; }
 
     // The laid-out lines (points, top-left origin), for callers that place things by line.
-    const TextLayout& getTextLayout() const { return mLayout; }
+    const TextLayout& getTextLayout() const {
+        (void)getContentSize();  // measures a changed text first
+        return mLayout;
+    }
     // The rendered text, rasterised now if it is out of date; nullptr for an empty text.
     Texture2D* getTexture();
 
     bool init() override;
+    // A size set from outside holds until the text or its style changes again.
+    void setContentSize(const Size& size) override;
     void draw(Renderer& renderer, const AffineTransform& transform, uint32_t flags) override;
 
   protected:
     Label() = default;
 
+  protected:
+    void computeContentSize() override { updateLayout(); }
+
   private:
+    // The text or its style changed: measure again when the size is next needed.
+    void requestLayout();
     // Measures again and sets the content size; the pixels become out of date.
     void updateLayout();
 

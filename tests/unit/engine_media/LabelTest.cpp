@@ -52,6 +52,40 @@ TEST_F(LabelTest, ContentSizeFollowsTextFontDimensionsAndOutline) {
     EXPECT_EQ(label->getTexture(), nullptr);
 }
 
+// The text is measured when something needs its size, whichever way it is asked for.
+TEST_F(LabelTest, AChangedTextIsMeasuredBeforeItsPlaceIsUsed) {
+    engine::TextStyle style;
+    style.fontName = "GillSans-Bold";
+    style.fontSize = 20;
+    const Size longSize = engine::TextRenderer::getInstance()->measure("12345678", style);
+    ASSERT_GT(longSize.width, 0);
+
+    RefPtr<Label> label = Label::createWithSystemFont("1", "GillSans-Bold", 20);
+    label->setPosition(100, 50);
+    // Measured short, then changed to the long text and asked in one way only.
+    auto lengthen = [&] {
+        label->setString("1");
+        ASSERT_LT(label->getContentSize().width, longSize.width);
+        label->setString("12345678");
+    };
+    // The anchor (0.5, 0.5) in points, the box and the transform all follow the new text.
+    lengthen();
+    EXPECT_FLOAT_EQ(label->getAnchorPointInPoints().x, longSize.width / 2);
+    lengthen();
+    EXPECT_FLOAT_EQ(label->getBoundingBox().size.width, longSize.width);
+    lengthen();
+    EXPECT_FLOAT_EQ(label->convertToWorldSpace(engine::Vec2::ZERO).x, 100 - longSize.width / 2);
+    lengthen();
+    EXPECT_EQ(label->getTextLayout().size, longSize);
+
+    // A size set after a change of text is the one that holds, as it always was.
+    label->setString("1");
+    label->setContentSize(Size(300, 40));
+    EXPECT_EQ(label->getContentSize(), Size(300, 40));
+    label->setString("12345678");
+    EXPECT_EQ(label->getContentSize(), longSize);
+}
+
 TEST_F(LabelTest, RendersLazilyAtTheContentScaleAndDrawsOneQuad) {
     engine::Director::getInstance()->setContentScaleFactor(2.0f);
     RefPtr<Label> label = Label::createWithSystemFont("はい", "HiraKakuProN-W3", 16);

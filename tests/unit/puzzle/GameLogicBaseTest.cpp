@@ -5,6 +5,7 @@
 #include "Classes/puzzle/Piece.h"
 #include "PuzzleTestSupport.h"
 #include "engine/actions/Actions.h"
+#include "engine/core/Director.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Label.h"
 
@@ -75,6 +76,20 @@ TEST_F(GameLogicBaseTest, RisingDigitsRunRightToLeftAfterAQuarterSecond) {
     EXPECT_NEAR(digits[2]->getPositionX(), 90, 0.01);
     env.advance(1.3);
     EXPECT_TRUE(layerSprites().empty());
+}
+
+// A run that draws nothing scores the same and makes none of the effects that only show.
+TEST_F(GameLogicBaseTest, NothingDrawnMeansNoRisingDigitsButTheSameScore) {
+    engine::Director::getInstance()->setDrawingEnabled(false);
+    logic->scorePointAnimePos = engine::Vec2(100, 200);
+    logic->addScorePoint(120, "drop_num_score_%d");
+    logic->messageAnime("Nice", engine::Vec2(100, 200));
+    logic->imageNumAnime("drop_num_score_1", engine::Vec2(100, 200), 5);
+    env.advance(0.5);
+    engine::Director::getInstance()->setDrawingEnabled(true);
+    EXPECT_EQ(logic->scorePoint, 120);
+    EXPECT_EQ(host.member<engine::Label>("pointLabel")->getString(), "120");
+    EXPECT_TRUE(host.getPlayLayer()->getChildren().empty());
 }
 
 TEST_F(GameLogicBaseTest, TelopRunsItsCallbackAfterTheBanner) {
