@@ -3,10 +3,26 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <thread>
 
 namespace {
+
+// Waits on a lock another connection of this process holds (the writer's, during a checkpoint's
+// restart of the log) in short steps for up to five seconds. SQLite's own timeout handler sleeps a
+// millisecond and more per try, which shows as latency under load where the lock is held for
+// microseconds.
+int shortWaits(void*, int attempt) {
+    constexpr int LIMIT_US = 5'000'000;
+    int step = std::min(50 * (attempt + 1), 1000);
+    // The sum of the steps so far, in microseconds, bounds the wait.
+    long waited = attempt < 20 ? 25L * attempt * (attempt + 1) : 10'500L + 1000L * (attempt - 20);
+    if (waited >= LIMIT_US) return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(step));
+    return 1;
+}
 
 const char* SCHEMA = R"sql(
 PRAGMA journal_mode=WAL;
@@ -54,11 +70,13 @@ const char* const SQL[QUERY_COUNT] = {
     "WHERE excluded.verified > scores.verified OR "
     "(excluded.verified = scores.verified AND excluded.score > scores.score)",
     // The own entry with the count of entries ahead of it (part 0), then the leaders (part 1),
-    // in one statement so both come from one snapshot.
+    // in one statement so both come from one snapshot. The count is two ranges of the standing
+    // index, so it steps over the entries ahead only, not the whole board.
     "SELECT * FROM ("
     " SELECT 0 AS part, s.user_id, s.score, s.verified, u.nickname, s.seq,"
-    "  (SELECT COUNT(*) FROM scores t WHERE t.board = ?1 AND (t.verified > s.verified OR"
-    "   (t.verified = s.verified AND t.score > s.score))) AS ahead"
+    "  (SELECT COUNT(*) FROM scores t WHERE t.board = ?1 AND t.verified > s.verified) +"
+    "  (SELECT COUNT(*) FROM scores t WHERE t.board = ?1 AND t.verified = s.verified"
+    "   AND t.score > s.score) AS ahead"
     " FROM scores s JOIN users u ON u.user_id = s.user_id"
     " WHERE s.board = ?1 AND s.user_id = ?2 AND s.verified >= ?4"
     " UNION ALL SELECT * FROM (SELECT 1, s.user_id, s.score, s.verified, u.nickname, s.seq, 0"
@@ -180,7 +198,7 @@ std::unique_ptr<SqliteStore::Connection> SqliteStore::connect(std::string& error
         error = mPath + ": " + (c->db ? sqlite3_errmsg(c->db) : "cannot open");
         return nullptr;
     }
-    sqlite3_busy_timeout(c->db, 5000);
+    sqlite3_busy_handler(c->db, shortWaits, nullptr);
     // Commits reach the WAL without a sync each; a power cut may lose the last ones, never the
     // file.
     // Pages are read through a mapping rather than copied in; the WAL is folded into the file by
