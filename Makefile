@@ -69,12 +69,16 @@ bench:
 	cmake --build --preset release -j $(JOBS)
 	scripts/benchmarks build/release
 
-# The balancing bot over every stage, 20 games each, in virtual time (about a minute at most).
+# Every stage played 200 times in virtual time by each bot (a casual player's pace and slips, the
+# greedy bot, the look-ahead bot), on every core: the tables, and the balance report with its charts
+# in build/sim-report.html (a couple of minutes).
+SIM_GAMES ?= 200
 sim:
 	@scripts/deps play
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target droppiece-sim
-	build/release/bin/droppiece-sim --stages all --games 20
+	build/release/bin/droppiece-sim --stages all --games $(SIM_GAMES) --jobs $(JOBS) \
+		--bots human,greedy,lookahead --html build/sim-report.html
 
 # The tree as the repository's .clang-format wants it (changes nothing).
 format-check:

@@ -24,6 +24,7 @@
 #include <unordered_map>
 
 #include "server/FormFields.h"
+#include "server/UsableCores.h"
 
 namespace {
 
@@ -250,7 +251,7 @@ struct HttpFront::Loop {
 
 HttpFront::HttpFront(Limits limits) : mLimits(limits) {
     if (mLimits.workers <= 0) {
-        mLimits.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        mLimits.workers = usableCores();
     }
 }
 

@@ -20,7 +20,7 @@
 class HttpFront {
   public:
     struct Limits {
-        // Worker threads running handlers; 0 takes one per hardware thread.
+        // Worker threads running handlers; 0 takes one per CPU it may use.
         int workers = 0;
         // Open connections in all, and per client address (0: no bound per address; behind a
         // load balancer every connection comes from its address).

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "server/UsableCores.h"
+
 extern char** environ;
 
 namespace {
@@ -44,7 +46,7 @@ bool writeAll(int fd, const std::string& bytes) {
 ScoreVerifier::ScoreVerifier(Config config) : mConfig(std::move(config)) {
     if (mConfig.program.empty()) mConfig.program = besideServer();
     if (mConfig.workers <= 0) {
-        mConfig.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency() / 2));
+        mConfig.workers = std::max(1, usableCores() / 2);
     }
     mWorkers.resize(static_cast<size_t>(mConfig.workers));
 }

@@ -18,7 +18,7 @@ struct ServerConfig {
     std::string appliId = "43";
     std::string wapiAccessKey = "Qm2rTz8wLp5sVx1N";
     std::string rankingAccessKey = "a3c5d1e0b9f27d6c";
-    // Worker threads running requests (0: one per hardware thread). Idle and slow connections
+    // Worker threads running requests (0: one per CPU it may use). Idle and slow connections
     // hold none.
     int threads = 0;
     int maxConnections = 10000;
@@ -31,7 +31,7 @@ struct ServerConfig {
     std::string tlsCertificate;
     std::string tlsKey;
     // Score checks: the verifier program ("" finds droppiece-verifier beside the server), its
-    // processes (0: half the hardware threads) and the time limit of one check.
+    // processes (0: half the CPUs it may use) and the time limit of one check.
     bool verifyScores = true;
     std::string verifierProgram;
     int verifyWorkers = 0;

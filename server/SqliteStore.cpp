@@ -2,11 +2,30 @@
 #include "server/SqliteStore.h"
 
 #include <sqlite3.h>
+#include <ext/pb_ds/assoc_container.hpp>
+#include <ext/pb_ds/tree_policy.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <ctime>
+#include <thread>
 
 namespace {
+
+// Waits on a lock another connection of this process holds (the writer's, during a checkpoint's
+// restart of the log) in short steps for up to five seconds. SQLite's own timeout handler sleeps a
+// millisecond and more per try, which shows as latency under load where the lock is held for
+// microseconds.
+int shortWaits(void*, int attempt) {
+    constexpr int LIMIT_US = 5'000'000;
+    int step = std::min(50 * (attempt + 1), 1000);
+    // The sum of the steps so far, in microseconds, bounds the wait.
+    long waited = attempt < 20 ? 25L * attempt * (attempt + 1) : 10'500L + 1000L * (attempt - 20);
+    if (waited >= LIMIT_US) return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(step));
+    return 1;
+}
 
 const char* SCHEMA = R"sql(
 PRAGMA journal_mode=WAL;
@@ -39,7 +58,16 @@ DROP INDEX IF EXISTS scores_by_rank;
 CREATE INDEX IF NOT EXISTS scores_by_standing ON scores (board, verified DESC, score DESC, seq);
 )sql";
 
-enum Query { INSERT_USER, FIND_USER, LOAD_DATA, STORE_DATA, SUBMIT, BOARD, QUERY_COUNT };
+enum Query {
+    INSERT_USER,
+    FIND_USER,
+    LOAD_DATA,
+    STORE_DATA,
+    SUBMIT,
+    BOARD_ENTRIES,
+    ENTRY,
+    QUERY_COUNT
+};
 
 const char* const SQL[QUERY_COUNT] = {
     "INSERT INTO users (user_id, nickname, created_at) VALUES (?1, ?2, ?3)",
@@ -53,19 +81,12 @@ const char* const SQL[QUERY_COUNT] = {
     "verified = excluded.verified, seq = excluded.seq "
     "WHERE excluded.verified > scores.verified OR "
     "(excluded.verified = scores.verified AND excluded.score > scores.score)",
-    // The own entry with the count of entries ahead of it (part 0), then the leaders (part 1),
-    // in one statement so both come from one snapshot.
-    "SELECT * FROM ("
-    " SELECT 0 AS part, s.user_id, s.score, s.verified, u.nickname, s.seq,"
-    "  (SELECT COUNT(*) FROM scores t WHERE t.board = ?1 AND (t.verified > s.verified OR"
-    "   (t.verified = s.verified AND t.score > s.score))) AS ahead"
-    " FROM scores s JOIN users u ON u.user_id = s.user_id"
-    " WHERE s.board = ?1 AND s.user_id = ?2 AND s.verified >= ?4"
-    " UNION ALL SELECT * FROM (SELECT 1, s.user_id, s.score, s.verified, u.nickname, s.seq, 0"
-    "  FROM scores s JOIN users u ON u.user_id = s.user_id"
-    "  WHERE s.board = ?1 AND s.verified >= ?4"
-    "  ORDER BY s.verified DESC, s.score DESC, s.seq ASC LIMIT ?3)"
-    ") ORDER BY part, verified DESC, score DESC, seq ASC",
+    // Every entry of a board, for its standings in memory.
+    "SELECT s.user_id, s.score, s.verified, s.seq, u.nickname FROM scores s"
+    " JOIN users u ON u.user_id = s.user_id WHERE s.board = ?1",
+    // One entry as it stands after a write.
+    "SELECT s.score, s.verified, s.seq, u.nickname FROM scores s"
+    " JOIN users u ON u.user_id = s.user_id WHERE s.board = ?1 AND s.user_id = ?2",
 };
 
 // Binds and steps one prepared statement, and resets it whatever way the caller leaves.
@@ -90,7 +111,56 @@ struct Statement {
     }
 };
 
+// Board order: verified entries first, then the higher score, then the entry reached first.
+struct StandingKey {
+    int verified = 0;
+    int64_t score = 0;
+    int64_t seq = 0;
+};
+struct BoardOrder {
+    bool operator()(const StandingKey& a, const StandingKey& b) const {
+        if (a.verified != b.verified) return a.verified > b.verified;
+        if (a.score != b.score) return a.score > b.score;
+        return a.seq < b.seq;
+    }
+};
+
 }  // namespace
+
+struct SqliteStore::Standings {
+    struct Holder {
+        std::string userId;
+        std::string nickname;
+    };
+    // An ordered tree that also counts the keys before any key, in logarithmic time.
+    using Order = __gnu_pbds::tree<StandingKey, Holder, BoardOrder, __gnu_pbds::rb_tree_tag,
+                                   __gnu_pbds::tree_order_statistics_node_update>;
+
+    std::shared_mutex mutex;
+    bool loaded = false;
+    Order order;
+    std::unordered_map<std::string, StandingKey> byUser;
+
+    void put(const std::string& userId, const std::string& nickname, StandingKey key) {
+        auto found = byUser.find(userId);
+        if (found != byUser.end()) {
+            order.erase(found->second);
+            found->second = key;
+        } else {
+            byUser.emplace(userId, key);
+        }
+        order.insert({key, Holder{userId, nickname}});
+    }
+
+    static Store::Entry entry(const StandingKey& key, const Holder& holder) {
+        Store::Entry e;
+        e.userId = holder.userId;
+        e.nickname = holder.nickname;
+        e.score = key.score;
+        e.verified = key.verified != 0;
+        return e;
+    }
+};
 
 struct SqliteStore::Connection {
     sqlite3* db = nullptr;
@@ -155,7 +225,7 @@ void SqliteStore::checkpoints() {
     sqlite3_busy_timeout(db, 1000);
     std::unique_lock<std::mutex> lock(mCheckpointMutex);
     while (!mClosing) {
-        mCheckpointWake.wait_for(lock, std::chrono::milliseconds(200));
+        mCheckpointWake.wait_for(lock, std::chrono::milliseconds(20));
         lock.unlock();
         int frames = 0;
         int copied = 0;
@@ -180,7 +250,7 @@ std::unique_ptr<SqliteStore::Connection> SqliteStore::connect(std::string& error
         error = mPath + ": " + (c->db ? sqlite3_errmsg(c->db) : "cannot open");
         return nullptr;
     }
-    sqlite3_busy_timeout(c->db, 5000);
+    sqlite3_busy_handler(c->db, shortWaits, nullptr);
     // Commits reach the WAL without a sync each; a power cut may lose the last ones, never the
     // file.
     // Pages are read through a mapping rather than copied in; the WAL is folded into the file by
@@ -302,6 +372,9 @@ Store::Result SqliteStore::storeGameData(const std::string& userId, int gameKey,
 Store::Result SqliteStore::submitScore(int board, const std::string& userId, int64_t score,
                                        bool verified) {
     std::lock_guard<std::mutex> lock(mWriteMutex);
+    // Read before the write, so a board first used now does not count this score twice.
+    Standings* standing = standingsLocked(board);
+    if (!standing) return Store::Result::FAILED;
     Statement s((*mWriter)[SUBMIT]);
     s.integer(1, board);
     s.text(2, userId);
@@ -309,34 +382,97 @@ Store::Result SqliteStore::submitScore(int board, const std::string& userId, int
     s.integer(4, verified ? 1 : 0);
     s.integer(5, mSequence + 1);
     if (s.step() != SQLITE_DONE) return fail(*mWriter, "submit score");
-    if (sqlite3_changes(mWriter->db) > 0) ++mSequence;
+    if (sqlite3_changes(mWriter->db) == 0) return Store::Result::OK;
+    ++mSequence;
+    // The entry as the file now holds it, nickname included.
+    Statement now((*mWriter)[ENTRY]);
+    now.integer(1, board);
+    now.text(2, userId);
+    if (now.step() != SQLITE_ROW) {
+        // Written but not readable back: the standings are read again when next needed.
+        std::unique_lock<std::shared_mutex> write(standing->mutex);
+        standing->loaded = false;
+        standing->order.clear();
+        standing->byUser.clear();
+        return fail(*mWriter, "submit score");
+    }
+    StandingKey key{static_cast<int>(now.integerAt(1)), now.integerAt(0), now.integerAt(2)};
+    std::string nickname = now.textAt(3);
+    std::unique_lock<std::shared_mutex> write(standing->mutex);
+    standing->put(userId, nickname, key);
     return Store::Result::OK;
+}
+
+SqliteStore::Standings* SqliteStore::standings(int board) {
+    Standings* standing = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mBoardsMutex);
+        auto found = mBoards.find(board);
+        if (found != mBoards.end()) standing = found->second.get();
+    }
+    if (standing) {
+        std::shared_lock<std::shared_mutex> read(standing->mutex);
+        if (standing->loaded) return standing;
+    }
+    std::lock_guard<std::mutex> lock(mWriteMutex);
+    return standingsLocked(board);
+}
+
+SqliteStore::Standings* SqliteStore::standingsLocked(int board) {
+    Standings* standing;
+    {
+        std::lock_guard<std::mutex> lock(mBoardsMutex);
+        std::unique_ptr<Standings>& slot = mBoards[board];
+        if (!slot) slot = std::make_unique<Standings>();
+        standing = slot.get();
+    }
+    // Only this thread, holding the writer's lock, changes it.
+    if (standing->loaded) return standing;
+    Statement rows((*mWriter)[BOARD_ENTRIES]);
+    rows.integer(1, board);
+    Standings loaded;
+    int rc;
+    while ((rc = rows.step()) == SQLITE_ROW) {
+        loaded.put(
+            rows.textAt(0), rows.textAt(4),
+            StandingKey{static_cast<int>(rows.integerAt(2)), rows.integerAt(1), rows.integerAt(3)});
+    }
+    if (rc != SQLITE_DONE) {
+        fail(*mWriter, "read board");
+        return nullptr;
+    }
+    std::unique_lock<std::shared_mutex> write(standing->mutex);
+    standing->order.swap(loaded.order);
+    standing->byUser.swap(loaded.byUser);
+    standing->loaded = true;
+    return standing;
 }
 
 Store::Result SqliteStore::readBoard(int board, const std::string& userId, int leaders,
                                      bool onlyVerified, Store::Board& out) {
-    Lease c(*this);
-    if (!c) return Store::Result::FAILED;
-    Statement rows((*c)[BOARD]);
-    rows.integer(1, board);
-    rows.text(2, userId);
-    rows.integer(3, leaders);
-    rows.integer(4, onlyVerified ? 1 : 0);
-    int rc;
-    while ((rc = rows.step()) == SQLITE_ROW) {
-        Store::Entry entry;
-        entry.userId = rows.textAt(1);
-        entry.score = rows.integerAt(2);
-        entry.verified = rows.integerAt(3) != 0;
-        entry.nickname = rows.textAt(4);
-        if (rows.integerAt(0) == 0) {
-            entry.ranking = static_cast<int>(rows.integerAt(6)) + 1;
-            out.mine = std::move(entry);
-        } else {
-            out.leaders.push_back(std::move(entry));
+    Standings* standing = standings(board);
+    if (!standing) return Store::Result::FAILED;
+    std::shared_lock<std::shared_mutex> read(standing->mutex);
+    // Dropped after a fault in the meantime.
+    if (!standing->loaded) return Store::Result::FAILED;
+    const int floor = onlyVerified ? 1 : 0;
+    auto mine = userId.empty() ? standing->byUser.end() : standing->byUser.find(userId);
+    if (mine != standing->byUser.end() && mine->second.verified >= floor) {
+        const StandingKey& key = mine->second;
+        auto it = standing->order.find(key);
+        if (it != standing->order.end()) {
+            out.mine = Standings::entry(key, it->second);
+            // Ahead: every entry before the first one equal to it.
+            out.mine->ranking = static_cast<int>(standing->order.order_of_key(
+                                    StandingKey{key.verified, key.score, INT64_MIN})) +
+                                1;
         }
     }
-    if (rc != SQLITE_DONE) return fail(*c, "read board");
+    for (auto it = standing->order.begin();
+         it != standing->order.end() && static_cast<int>(out.leaders.size()) < leaders; ++it) {
+        if (it->first.verified < floor) break;
+        out.leaders.push_back(Standings::entry(it->first, it->second));
+    }
     Store::rankLeaders(out.leaders);
     return Store::Result::OK;
 }

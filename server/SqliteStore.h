@@ -1,14 +1,21 @@
 // The store in one SQLite file (WAL): one writing connection, whose every write is one short
 // statement, and a pool of reading connections that read in parallel with it. One server process
 // per file; several processes share a PostgreSQL database instead.
+//
+// Since this process is the file's only writer, it keeps each board's standings in memory once
+// the board is first used (read from the file under the writer's lock, then changed with every
+// score the file takes): a board, a player's rank among any number of entries included, is read
+// without touching the file, and a score's write is its one short statement.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "server/Store.h"
@@ -36,6 +43,8 @@ class SqliteStore : public Store::Backend {
   private:
     // One connection with every statement prepared once.
     struct Connection;
+    // One board's entries in board order, with the count of entries ahead of any of them.
+    struct Standings;
     // A reading connection lent to one call.
     class Lease;
 
@@ -43,11 +52,19 @@ class SqliteStore : public Store::Backend {
     // Folds the WAL into the file a few times a second, off the requests' path.
     void checkpoints();
     Store::Result fail(Connection& c, const char* what);
+    // The board's standings, read from the file when first asked for; null on a fault. The
+    // caller holds mWriteMutex.
+    Standings* standingsLocked(int board);
+    Standings* standings(int board);
 
     std::string mPath;
     std::mutex mWriteMutex;
     std::unique_ptr<Connection> mWriter;
     int64_t mSequence = 0;
+
+    // Boards read so far; an entry, once made, stays (and so does its address).
+    std::mutex mBoardsMutex;
+    std::unordered_map<int, std::unique_ptr<Standings>> mBoards;
 
     std::mutex mPoolMutex;
     std::vector<std::unique_ptr<Connection>> mIdleReaders;

@@ -7,7 +7,12 @@
 //
 //   server_load [--requests N] [--clients 1,8,64] [--boards N] [--users-per-client N]
 //               [--db sqlite|postgres] [--servers N] [--limit SECONDS] [--server-binary PATH]
+//               [--server-cpus LIST] [--client-cpus LIST]
+//
+// On a shared machine, pin the two sides to separate cores so a run can be repeated: for example
+// `--server-cpus 8-13 --client-cpus 2-7` (lists as taskset takes them: "8-13", "2,4,6-7").
 #include <httplib.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,7 +50,45 @@ struct Options {
     int servers = 1;
     double limitSeconds = 120;
     std::string serverBinary = DP_SERVER_BINARY;
+    std::string serverCpus;
+    std::string clientCpus;
 };
+
+// A CPU list as taskset takes it ("8-13", "2,4,6-7"); false when it does not read or names no
+// CPU.
+bool parseCpus(const std::string& text, cpu_set_t& set) {
+    CPU_ZERO(&set);
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        int first = -1, last = -1;
+        char dash = 0;
+        int read = std::sscanf(item.c_str(), "%d%c%d", &first, &dash, &last);
+        if (read == 1) last = first;
+        if ((read != 1 && (read != 3 || dash != '-')) || first < 0 || last < first ||
+            last >= CPU_SETSIZE) {
+            return false;
+        }
+        for (int cpu = first; cpu <= last; ++cpu) CPU_SET(cpu, &set);
+    }
+    return CPU_COUNT(&set) > 0;
+}
+
+// Pins the calling thread (and so what it starts after) to the CPUs of `text`.
+bool pinTo(const std::string& text) {
+    cpu_set_t set;
+    if (!parseCpus(text, set) || sched_setaffinity(0, sizeof set, &set) != 0) {
+        std::fprintf(stderr, "server_load: cannot run on CPUs %s\n", text.c_str());
+        return false;
+    }
+    return true;
+}
+
+int usableCpus() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+    return CPU_COUNT(&set);
+}
 
 std::string boardPath(const std::string& user, int board, int count) {
     return "/ranking/en/" + user + "/" + std::to_string(board) + "/" + std::to_string(count) +
@@ -113,6 +156,7 @@ class Load {
         for (int c = 0; c < clients; ++c) {
             httplib::Client client("127.0.0.1", port(c));
             client.set_keep_alive(true);
+            client.set_tcp_nodelay(true);
             for (int u = 0; u < mOptions.usersPerClient; ++u) {
                 std::string body =
                     "app_id=43&nickname=load" + std::to_string(c) + "_" + std::to_string(u);
@@ -175,6 +219,7 @@ class Load {
         checked = 0;
         httplib::Client reader("127.0.0.1", port(0));
         reader.set_keep_alive(true);
+        reader.set_tcp_nodelay(true);
         for (const auto& [board, players] : mExpected) {
             std::vector<long> scores;
             for (const auto& [user, best] : players) scores.push_back(best);
@@ -305,6 +350,10 @@ int main(int argc, char** argv) {
             options.servers = std::clamp(std::atoi(value.c_str()), 1, 8);
         else if (name == "--server-binary")
             options.serverBinary = value;
+        else if (name == "--server-cpus")
+            options.serverCpus = value;
+        else if (name == "--client-cpus")
+            options.clientCpus = value;
         else if (name == "--limit")
             options.limitSeconds = std::clamp(std::atof(value.c_str()), 1.0, 900.0);
         else {
@@ -314,6 +363,12 @@ int main(int argc, char** argv) {
     }
     if (options.clients.empty()) options.clients = {1, 8, 64};
     if (options.db == "sqlite") options.servers = 1;
+
+    cpu_set_t startCpus;
+    sched_getaffinity(0, sizeof startCpus, &startCpus);
+    // The servers inherit the affinity they are started with.
+    if (!options.serverCpus.empty() && !pinTo(options.serverCpus)) return 2;
+    int serverCpuCount = usableCpus();
 
     std::string workDir = makeTempDir("dp-server-load");
     std::unique_ptr<PostgresInstance> postgres;
@@ -343,6 +398,10 @@ int main(int argc, char** argv) {
         servers.push_back(std::move(server));
     }
 
+    sched_setaffinity(0, sizeof startCpus, &startCpus);
+    if (!options.clientCpus.empty() && !pinTo(options.clientCpus)) return 2;
+    int clientCpuCount = usableCpus();
+
     Load load(options, ports, pids);
     int most = *std::max_element(options.clients.begin(), options.clients.end());
     if (!load.registerPlayers(most)) {
@@ -369,9 +428,11 @@ int main(int argc, char** argv) {
 
     unsigned cores = std::thread::hardware_concurrency();
     std::printf(
-        "%u hardware threads; %d requests per row; server workers: one per hardware "
-        "thread\n\n",
-        cores, options.requests);
+        "%u hardware threads; server on %d CPUs (%s), clients on %d (%s); %d requests per row; "
+        "server workers: one per CPU it may use\n\n",
+        cores, serverCpuCount,
+        options.serverCpus.empty() ? "not pinned" : options.serverCpus.c_str(), clientCpuCount,
+        options.clientCpus.empty() ? "not pinned" : options.clientCpus.c_str(), options.requests);
     std::printf(
         "| store | servers | clients | endpoint | req/s | P50 ms | P99 ms | max ms | "
         "errors | slowest client | server CPU us/req |\n");

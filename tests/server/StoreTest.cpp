@@ -151,6 +151,27 @@ TEST_P(StoreTest, BoardsRankVerifiedEntriesFirstThenBestWithTiesSharingARank) {
     ASSERT_EQ(store->readBoard(312, "u1", 5, board), R::OK);
     EXPECT_TRUE(board.leaders.empty());
     EXPECT_FALSE(board.mine.has_value());
+
+    // A new store on the same data (a restarted server) reads the board back the same, the own
+    // rank counted past the leaders shown.
+    store.reset();
+    auto again = open();
+    ASSERT_EQ(again->readBoard(311, "u1", 2, board), R::OK);
+    ASSERT_EQ(board.leaders.size(), 2u);
+    EXPECT_EQ(board.leaders[0].userId, "u5");
+    EXPECT_EQ(board.leaders[1].ranking, 2);
+    ASSERT_TRUE(board.mine.has_value());
+    EXPECT_EQ(board.mine->ranking, 4);
+    EXPECT_EQ(board.mine->nickname, "nu1");
+    // The first call of a new store on a board may be a write: it counts once.
+    again.reset();
+    auto third = open();
+    ASSERT_EQ(third->submitScore(311, "u3", 800, 10, board, true), R::OK);
+    ASSERT_TRUE(board.mine.has_value());
+    EXPECT_EQ(board.mine->ranking, 1);
+    ASSERT_EQ(board.leaders.size(), 5u);
+    EXPECT_EQ(board.leaders[0].userId, "u3");
+    EXPECT_EQ(board.leaders[1].userId, "u5");
 }
 
 TEST_P(StoreTest, ConcurrentRegistrationsFromTwoStoresRankAsASerialComputation) {

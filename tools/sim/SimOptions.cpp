@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -35,6 +36,43 @@ std::string SimOptions::stageLabel(int gameIndex, int stageIndex) {
     if (gameIndex < 0) return "TUT";
     return std::string(MODE_PREFIXES[std::clamp(gameIndex, 0, 2)]) + "-" +
            std::to_string(stageIndex + 1);
+}
+
+std::string SimOptions::BotProfile::description() const {
+    const std::string strengthText = Bot::strengthName(strength);
+    if (name == strengthText && mistakeRate <= 0) return name;
+    std::string out = name + " (" + strengthText;
+    if (mistakeRate > 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, ", %.0f%% wrong columns", 100.0 * mistakeRate);
+        out += text;
+    }
+    return out + ")";
+}
+
+std::optional<SimOptions::BotProfile> SimOptions::botOfName(const std::string& name) {
+    BotProfile bot;
+    bot.name = name;
+    if (name == "human") {
+        bot.thinkSec = HUMAN_THINK_SEC;
+        bot.mistakeRate = HUMAN_MISTAKE_RATE;
+        return bot;
+    }
+    std::optional<Bot::Strength> strength = Bot::strengthOfName(name);
+    // Names only: the numbers --strength also takes would make unclear labels.
+    if (!strength || name.empty() || (name[0] >= '0' && name[0] <= '9')) return std::nullopt;
+    bot.strength = *strength;
+    return bot;
+}
+
+std::vector<SimOptions::BotProfile> SimOptions::botProfiles() const {
+    if (!bots.empty()) return bots;
+    BotProfile bot;
+    bot.name = Bot::strengthName(strength);
+    bot.strength = strength;
+    bot.thinkSec = thinkSec;
+    bot.mistakeRate = mistakeRate;
+    return {bot};
 }
 
 std::vector<std::pair<int, int>> SimOptions::allStages() {
@@ -88,6 +126,11 @@ std::string SimOptions::usage() {
            "  --think SEC         the bot's pause before each tap, once the well is still (0.1)\n"
            "  --mistakes P        chance (0..1) of a tap in a wrong column (default 0)\n"
            "  --human             a casual player: --think 1.5 --mistakes 0.15\n"
+           "  --bots LIST         several bots one after the other, comma-separated: random,\n"
+           "                      greedy, lookahead (0.1 s a tap) and human (the look-ahead\n"
+           "                      bot at a casual player's pace, with slips)\n"
+           "  --html FILE         also write the balance report to FILE: charts of the clear\n"
+           "                      rate, stars and scores per mode and bot\n"
            "  --max-seconds SEC   stop a game after this much play (default 900)\n"
            "  --table | --csv | --json   output format (default table)\n"
            "  --output FILE       write the results to FILE instead of standard output\n"
@@ -222,6 +265,23 @@ SimOptions::ParseResult SimOptions::parse(const std::vector<std::string>& args, 
                 error = "--jobs needs a whole number from 1 to 256, not \"" + v + "\"";
                 return ParseResult::ERROR;
             }
+        } else if (arg == "--bots") {
+            if (!value(v)) return ParseResult::ERROR;
+            o.bots.clear();
+            for (size_t start = 0; start <= v.size();) {
+                const size_t comma = std::min(v.find(',', start), v.size());
+                const std::string item = v.substr(start, comma - start);
+                std::optional<BotProfile> bot = botOfName(item);
+                if (!bot) {
+                    error =
+                        "--bots takes random, greedy, lookahead and human, not \"" + item + "\"";
+                    return ParseResult::ERROR;
+                }
+                o.bots.push_back(*bot);
+                start = comma + 1;
+            }
+        } else if (arg == "--html") {
+            if (!value(o.htmlPath)) return ParseResult::ERROR;
         } else if (arg == "--trace") {
             if (!value(o.tracePath)) return ParseResult::ERROR;
         } else if (arg == "--stop-after-move") {

@@ -1,6 +1,7 @@
 // The simulator's command line.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,16 @@
 
 struct SimOptions {
     enum class Format { TABLE, CSV, JSON };
+    // One bot that plays every stage asked for: how well it looks, how long it thinks, how often
+    // it slips.
+    struct BotProfile {
+        std::string name;
+        Bot::Strength strength = Bot::Strength::LOOKAHEAD;
+        float thinkSec = 0.1f;
+        float mistakeRate = 0;
+        // "lookahead", "human (lookahead, 15% wrong columns)" and the like.
+        std::string description() const;
+    };
     enum class ParseResult { RUN, HELP, ERROR };
 
     // (mode, stage index) pairs in the order given; every stage when the option is absent.
@@ -37,6 +48,17 @@ struct SimOptions {
     // (-1: play to the end).
     std::string tracePath;
     int stopAfterMove = -1;
+    // --bots: several bots, each playing every stage; empty: the one bot of --strength, --think
+    // and --mistakes.
+    std::vector<BotProfile> bots;
+    // The balance report as HTML, written besides the usual output.
+    std::string htmlPath;
+
+    // The bots to play: those of --bots, or the one the other options describe.
+    std::vector<BotProfile> botProfiles() const;
+    // "random", "greedy", "lookahead" (at 0.1 s a tap) or "human" (a casual player:
+    // the look-ahead bot at HUMAN_THINK_SEC with HUMAN_MISTAKE_RATE).
+    static std::optional<BotProfile> botOfName(const std::string& name);
 
     static ParseResult parse(const std::vector<std::string>& args, SimOptions& options,
                              std::string& error);

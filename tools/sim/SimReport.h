@@ -33,14 +33,17 @@ class SimReport {
     std::string csv() const;
     std::string json() const;
 
-    // The goals of a stage from the catalogue.
-    static StageGoals goalsOf(int gameIndex, int stageIndex);
-
-  private:
     struct Row {
         StageStats stats;
         StageGoals goals;
     };
+    const Run& run() const { return mRun; }
+    const std::vector<Row>& rows() const { return mRows; }
+
+    // The goals of a stage from the catalogue.
+    static StageGoals goalsOf(int gameIndex, int stageIndex);
+
+  private:
     static std::string goalText(const StageGoals& goals);
 
     Run mRun;

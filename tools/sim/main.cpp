@@ -9,6 +9,7 @@
 
 #include "Classes/play/Replay.h"
 #include "Classes/puzzle/rules/StageCatalog.h"
+#include "tools/sim/HtmlReport.h"
 #include "tools/sim/ProgressBar.h"
 #include "tools/sim/SimGame.h"
 #include "tools/sim/SimOptions.h"
@@ -101,25 +102,24 @@ int runReplay(const SimOptions& options) {
     return 1;
 }
 
-int runStages(const SimOptions& options) {
-    if (!options.saveReplaysDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(options.saveReplaysDir, ec);
-    }
-    const std::vector<SimGame::Setup> setups = SimRunner::plan(options);
+// One bot's games of every stage asked for, reported in the chosen format.
+void runBot(const SimOptions& options, const SimOptions::BotProfile& bot, std::string& text,
+            SimReport& report, int& failedGames, std::string& firstError) {
+    SimOptions played = options;
+    played.strength = bot.strength;
+    played.thinkSec = bot.thinkSec;
+    played.mistakeRate = bot.mistakeRate;
+    const std::vector<SimGame::Setup> setups = SimRunner::plan(played);
     const int total = static_cast<int>(setups.size());
     const bool showProgress =
         options.progress == 1 || (options.progress < 0 && ProgressBar::isTerminal(stderr));
     ProgressBar progress(total, showProgress);
-    SimReport report(SimReport::Run{Bot::strengthName(options.strength), options.games,
-                                    options.seed, options.thinkSec});
     const double wallStart = wallNow();
     SimRunner::Run run = SimRunner::run(
         setups, options.jobs, SimGame::environmentConfig(options.designHeight, options.verbose),
         [&](int done, const std::string& label) { progress.update(done, label); });
     double virtualSeconds = 0;
     int done = 0;
-    int failedGames = 0;
     size_t index = 0;
     for (const auto& [gameIndex, stageIndex] : options.stages) {
         const std::string label = SimOptions::stageLabel(gameIndex, stageIndex);
@@ -140,8 +140,8 @@ int runStages(const SimOptions& options) {
     }
     progress.finish();
     const double wall = wallNow() - wallStart;
+    if (firstError.empty() && !run.firstErrors.empty()) firstError = run.firstErrors.front();
 
-    std::string text;
     switch (options.format) {
         case SimOptions::Format::TABLE:
             text = report.table();
@@ -163,12 +163,46 @@ int runStages(const SimOptions& options) {
             text = report.json();
             break;
     }
+}
+
+int runStages(const SimOptions& options) {
+    if (!options.saveReplaysDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.saveReplaysDir, ec);
+    }
+    const std::vector<SimOptions::BotProfile> bots = options.botProfiles();
+    HtmlReport html;
+    std::string text;
+    int failedGames = 0;
+    std::string firstError;
+    for (size_t b = 0; b < bots.size(); ++b) {
+        const SimOptions::BotProfile& bot = bots[b];
+        SimReport report(SimReport::Run{bots.size() > 1 || !options.bots.empty()
+                                            ? bot.description()
+                                            : std::string(Bot::strengthName(bot.strength)),
+                                        options.games, options.seed, bot.thinkSec});
+        std::string part;
+        runBot(options, bot, part, report, failedGames, firstError);
+        // Several tables, or several CSV blocks, follow one another; JSON becomes a list.
+        if (options.format == SimOptions::Format::JSON && bots.size() > 1) {
+            text += (b == 0 ? "[\n" : ",\n") + part.substr(0, part.size() - 1);
+            if (b + 1 == bots.size()) text += "\n]\n";
+        } else {
+            text += (b > 0 ? "\n" : "") + part;
+        }
+        html.add(report);
+    }
+    if (options.format == SimOptions::Format::TABLE && bots.size() > 1) {
+        text += "\n" + html.closingNote() + "\n";
+    }
     if (!writeOutput(text, options.outputPath)) return 2;
+    if (!options.htmlPath.empty()) {
+        if (!writeOutput(html.html(), options.htmlPath)) return 2;
+        std::fprintf(stderr, "droppiece-sim: balance report in \"%s\"\n", options.htmlPath.c_str());
+    }
     if (failedGames > 0) {
         std::fprintf(stderr, "droppiece-sim: %d games could not be played", failedGames);
-        if (!run.firstErrors.empty()) {
-            std::fprintf(stderr, "; first error: %s", run.firstErrors.front().c_str());
-        }
+        if (!firstError.empty()) std::fprintf(stderr, "; first error: %s", firstError.c_str());
         std::fprintf(stderr, "\n");
         return 1;
     }
