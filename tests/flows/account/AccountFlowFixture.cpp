@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "Classes/account/DailyBonusScene.h"
 #include "Classes/account/MyHttpHelpers.h"
 #include "Classes/shell/DeviceLanguage.h"
 #include "Classes/shell/ErrorScene.h"
@@ -238,6 +239,19 @@ void AccountFlowTest::tapButton(engine::Node* button) {
         button->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
     engine::Director::getInstance()->getEventDispatcher()->tap(middle);
     advance(0.3f);
+}
+
+bool AccountFlowTest::waitForBonus() {
+    if (!waitUntil([&] { return shownPopup<DailyBonusScene>() || shownMessage(); })) return false;
+    if (MessageScene* message = shownMessage()) tapClose(message);
+    return waitUntil([&] { return shownPopup<DailyBonusScene>() != nullptr; });
+}
+
+void AccountFlowTest::showScreen() {
+    screen = engine::Scene::create();
+    screen->addChild(MyBaseScene::create());
+    engine::Director::getInstance()->replaceScene(screen);
+    advance(0.1f);
 }
 
 int AccountFlowTest::errorPopups() const {
