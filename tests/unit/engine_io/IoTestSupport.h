@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "tests/unit/LogRecorder.h"
 
 namespace iotest {
 
@@ -51,19 +52,7 @@ class TempDir {
 };
 
 // Records error lines for the life of the object.
-class ErrorLog {
-  public:
-    ErrorLog() {
-        mOld = engine::setLogSink([this](engine::LogLevel level, const std::string& text) {
-            if (level == engine::LogLevel::ERROR) errors.push_back(text);
-        });
-    }
-    ~ErrorLog() { engine::setLogSink(mOld); }
-    std::vector<std::string> errors;
-
-  private:
-    engine::LogSink mOld;
-};
+using ErrorLog = LogRecorder;
 
 inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

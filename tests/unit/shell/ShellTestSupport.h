@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "tests/unit/LogRecorder.h"
 
 namespace shelltest {
 
@@ -20,22 +21,6 @@ inline std::string sourceDir() {
     return root ? root : ".";
 }
 
-// Collects the error lines logged while it lives.
-class LogRecorder {
-  public:
-    LogRecorder() {
-        mPrevious = engine::setLogSink([this](engine::LogLevel level, const std::string& text) {
-            if (level == engine::LogLevel::ERROR) errors.push_back(text);
-        });
-    }
-    ~LogRecorder() { engine::setLogSink(mPrevious); }
-    LogRecorder(const LogRecorder&) = delete;
-    LogRecorder& operator=(const LogRecorder&) = delete;
-
-    std::vector<std::string> errors;
-
-  private:
-    engine::LogSink mPrevious;
-};
+using ::LogRecorder;
 
 }  // namespace shelltest
