@@ -10,6 +10,7 @@
 
 #include "Classes/account/DailyBonusScene.h"
 #include "Classes/account/MyHttpHelpers.h"
+#include "Classes/headless/HeadlessGame.h"
 #include "Classes/shell/DeviceLanguage.h"
 #include "Classes/shell/ErrorScene.h"
 #include "Classes/shell/GameOptions.h"
@@ -34,16 +35,6 @@ namespace fs = std::filesystem;
 namespace accountflow {
 
 namespace {
-
-std::string resourceRoot() {
-#ifdef DP_BUILD_RESOURCES
-    if (fs::exists(fs::path(DP_BUILD_RESOURCES) / "resources-iphone" / "02_Common.plist")) {
-        return DP_BUILD_RESOURCES;
-    }
-#endif
-    const char* root = std::getenv("DP_SOURCE_DIR");
-    return std::string(root ? root : ".") + "/resources";
-}
 
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -73,7 +64,7 @@ void AccountFlowTest::SetUp() {
         << error;
 
     engine::FileUtils* files = engine::FileUtils::getInstance();
-    files->setResourceRoot(resourceRoot());
+    files->setResourceRoot(HeadlessGame::findResourceRoot());
     files->setSearchPaths({"Published-iOS"});
     files->setSearchResolutionsOrder({"resources-iphone"});
     fs::create_directories(mWork + "/writable");
