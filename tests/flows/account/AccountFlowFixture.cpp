@@ -29,21 +29,13 @@
 #include "engine/media/RecordingAudioEngine.h"
 #include "engine/scene/Scene.h"
 #include "host/desktop/DesktopHostServices.h"
+#include "tests/TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace accountflow {
 
-namespace {
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void AccountFlowTest::SetUp() {
     engine::Clock::setCurrent(&clock);
@@ -157,7 +149,7 @@ bool AccountFlowTest::waitUntil(const std::function<bool()>& done, double realSe
 }
 
 nlohmann::ordered_json AccountFlowTest::params() const {
-    return nlohmann::ordered_json::parse(readAll(contentDir() + "/app_params.json"));
+    return nlohmann::ordered_json::parse(testfiles::readFile(contentDir() + "/app_params.json"));
 }
 
 void AccountFlowTest::writeParams(const nlohmann::ordered_json& doc) const {

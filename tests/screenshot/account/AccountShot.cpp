@@ -4,8 +4,6 @@
 // files of the reference server.
 //
 //   account_popup_shot --shot welcome|news|update|lives --lang ja|en --size WxH --out PNG
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "Classes/account/GameUser.h"
@@ -16,16 +14,10 @@
 #include "engine/core/Director.h"
 #include "engine/io/Json.h"
 #include "engine/scene/Scene.h"
+#include "tests/TestFiles.h"
 #include "tests/screenshot/ShotProgram.h"
 
 namespace {
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // The screen behind: the title screen's backdrop with the life panel at the top.
 engine::Scene* backdrop(const std::string& shot) {
@@ -43,8 +35,8 @@ engine::Scene* backdrop(const std::string& shot) {
     if (shot == "lives") return scene;
     layer->scheduleOnce(
         [shot](float) {
-            const auto doc = engine::Json::parse(readAll(DP_OPERATOR_FILES "/app_params.json"),
-                                                 "app_params.json");
+            const auto doc = engine::Json::parse(
+                testfiles::readFile(DP_OPERATOR_FILES "/app_params.json"), "app_params.json");
             if (!doc) return;
             const std::string lang = MyHelpers::isLocaleJa() ? "ja" : "en";
             if (shot == "update") {

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "tests/TestFiles.h"
 #include "tests/unit/LogRecorder.h"
 
 namespace iotest {
@@ -54,9 +54,6 @@ class TempDir {
 // Records error lines for the life of the object.
 using ErrorLog = LogRecorder;
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testfiles::readFile;
 
 }  // namespace iotest
