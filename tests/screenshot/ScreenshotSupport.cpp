@@ -1,4 +1,5 @@
-// Running the desktop game under a virtual display and reading its screenshots.
+// Running the desktop game (or a test's drawing program) under a virtual display and reading its
+// screenshots.
 #include "tests/screenshot/ScreenshotSupport.h"
 
 #include <SDL_image.h>
@@ -126,6 +127,53 @@ std::string describe(const Color3B& c) {
     return ::testing::AssertionFailure() << "got (" << int(actual.r) << "," << int(actual.g) << ","
                                          << int(actual.b) << ") expected (" << int(expected.r)
                                          << "," << int(expected.g) << "," << int(expected.b) << ")";
+}
+
+float shareOf(const Picture& picture, Vec2 at, float halfW, float halfH, Color3B want,
+              int tolerance) {
+    return picture.share(at, halfW, halfH, [&](const Color3B& c, Vec2) {
+        return colourDistance(c, want) <= tolerance;
+    });
+}
+
+std::unique_ptr<Picture> shoot(const std::string& xvfbRun, const Folders& folders,
+                               const std::string& png, const std::string& writableName,
+                               const std::vector<std::string>& args, const std::string& label) {
+    fs::create_directories(fs::path(png).parent_path());
+    fs::remove(png);
+    prepareEnvironment((fs::path(folders.outputDir) / writableName).string(), folders.resourceRoot);
+    EXPECT_EQ(runGame(xvfbRun, args), 0) << label;
+    auto picture = std::make_unique<Picture>(png);
+    EXPECT_TRUE(picture->isLoaded()) << png;
+    return picture->isLoaded() ? std::move(picture) : nullptr;
+}
+
+std::unique_ptr<Picture> shootGame(const std::string& xvfbRun, const Folders& folders,
+                                   const std::string& prefix, const SizeAndLang& c,
+                                   const std::string& name, std::vector<std::string> args,
+                                   const char* after) {
+    const std::string png =
+        (fs::path(folders.outputDir) / (prefix + "-" + c.size + "-" + c.lang + "-" + name + ".png"))
+            .string();
+    for (const char* a : {"--screenshot", png.c_str(), "--after", after, "--virtual-time", "--size",
+                          c.size, "--lang", c.lang}) {
+        args.push_back(a);
+    }
+    return shoot(xvfbRun, folders, png, "writable-" + prefix + "-" + name + c.size + c.lang, args,
+                 name);
+}
+
+std::string programShotName(const ::testing::TestParamInfo<ProgramShot>& info) {
+    return std::string(info.param.shot) + "_" + info.param.lang + "_" + info.param.size;
+}
+
+std::unique_ptr<Picture> shootProgram(const std::string& xvfbRun, const Folders& folders,
+                                      const std::string& prefix, const ProgramShot& c) {
+    const std::string png = (fs::path(folders.outputDir) /
+                             (prefix + "-" + c.shot + "-" + c.size + "-" + c.lang + ".png"))
+                                .string();
+    return shoot(xvfbRun, folders, png, "writable-" + programShotName({c, 0}),
+                 {"--shot", c.shot, "--lang", c.lang, "--size", c.size, "--out", png}, c.shot);
 }
 
 }  // namespace screenshot

@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/screenshot/ScreenshotSupport.h"
 
-namespace fs = std::filesystem;
 using engine::Color3B;
 using engine::Vec2;
 using screenshot::colourDistance;
@@ -20,46 +18,22 @@ using screenshot::Picture;
 
 namespace {
 
-struct Case {
-    const char* size;
-    const char* lang;
-};
+using Case = screenshot::SizeAndLang;
 
 constexpr Color3B CREAM{0xFF, 0xF8, 0xEC};
 
-class TitleScreenshotTest : public ::testing::TestWithParam<Case> {
+class TitleScreenshotTest : public screenshot::DisplayTest<Case> {
   protected:
-    static void SetUpTestSuite() { sXvfbRun = screenshot::findOnPath("xvfb-run"); }
-
     std::unique_ptr<Picture> shoot(const std::string& name, std::vector<std::string> args,
                                    const char* after) {
-        const Case& c = GetParam();
-        const fs::path png = fs::path(SCREENSHOT_DIR) /
-                             ("title-" + std::string(c.size) + "-" + c.lang + "-" + name + ".png");
-        fs::remove(png);
-        screenshot::prepareEnvironment(
-            (fs::path(SCREENSHOT_DIR) / ("writable-title-" + name + c.size + c.lang)).string(),
-            DP_BUILD_RESOURCES);
-        for (const char* a : {"--screenshot", png.c_str(), "--after", after, "--virtual-time",
-                              "--size", c.size, "--lang", c.lang}) {
-            args.push_back(a);
-        }
-        EXPECT_EQ(screenshot::runGame(sXvfbRun, args), 0) << name;
-        auto picture = std::make_unique<Picture>(png.string());
-        EXPECT_TRUE(picture->isLoaded()) << png;
-        return picture->isLoaded() ? std::move(picture) : nullptr;
+        return screenshot::shootGame(sXvfbRun, {SCREENSHOT_DIR, DP_BUILD_RESOURCES}, "title",
+                                     GetParam(), name, std::move(args), after);
     }
     static bool tall(const Picture& p) { return p.designHeight() > 500; }
-
-    static std::string sXvfbRun;
 };
-std::string TitleScreenshotTest::sXvfbRun;
-
-#define NEED_DISPLAY() \
-    if (sXvfbRun.empty()) GTEST_SKIP() << "xvfb-run is not installed: no virtual display"
 
 TEST_P(TitleScreenshotTest, TheTitleShowsItsThreeModes) {
-    NEED_DISPLAY();
+    SKIP_WITHOUT_DISPLAY();
     // The title as a returning player sees it, half a second in: the buttons rest between
     // bounces.
     auto shot = shoot("top", {"--show", "title"}, "0.5");
@@ -99,7 +73,7 @@ TEST_P(TitleScreenshotTest, TheTitleShowsItsThreeModes) {
 }
 
 TEST_P(TitleScreenshotTest, TheFirstLaunchAsksForANicknameOverTheTitle) {
-    NEED_DISPLAY();
+    SKIP_WITHOUT_DISPLAY();
     // Half a second of splash, then the title with the new player's nickname popup.
     auto shot = shoot("first", {}, "1.5");
     ASSERT_TRUE(shot);
@@ -112,7 +86,7 @@ TEST_P(TitleScreenshotTest, TheFirstLaunchAsksForANicknameOverTheTitle) {
 }
 
 TEST_P(TitleScreenshotTest, TheShareMenuListsItsFiveButtons) {
-    NEED_DISPLAY();
+    SKIP_WITHOUT_DISPLAY();
     auto shot = shoot("share", {"--show", "share"}, "1");
     ASSERT_TRUE(shot);
     const float mid = shot->designHeight() / 2;
@@ -131,7 +105,7 @@ TEST_P(TitleScreenshotTest, TheShareMenuListsItsFiveButtons) {
 }
 
 TEST_P(TitleScreenshotTest, TheSettingsShowTheirSwitchesOnAndTheGuideOff) {
-    NEED_DISPLAY();
+    SKIP_WITHOUT_DISPLAY();
     auto shot = shoot("settings", {"--show", "settings"}, "1.5");
     ASSERT_TRUE(shot);
     const float mid = shot->designHeight() / 2;

@@ -4,14 +4,12 @@
 // person to look at.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/screenshot/ScreenshotSupport.h"
 
-namespace fs = std::filesystem;
 using engine::Color3B;
 using engine::Vec2;
 using screenshot::colourDistance;
@@ -20,50 +18,26 @@ using screenshot::Picture;
 
 namespace {
 
-struct Case {
-    const char* size;
-    const char* lang;
-};
+using Case = screenshot::SizeAndLang;
 
 // The popups' cream panel and rows, the toast's dark box.
 constexpr Color3B CREAM{0xFF, 0xF8, 0xEC};
 constexpr Color3B TOAST_BOX{0x3A, 0x2E, 0x3C};
 
-class WidgetScreenshotTest : public ::testing::TestWithParam<Case> {
+class WidgetScreenshotTest : public screenshot::DisplayTest<Case> {
   protected:
-    static void SetUpTestSuite() { sXvfbRun = screenshot::findOnPath("xvfb-run"); }
-
     // Runs the game with `args` (none: the plain launch) and loads the shot taken `after`
     // seconds of virtual time in.
     std::unique_ptr<Picture> shoot(const std::string& name, std::vector<std::string> args,
                                    const char* after) {
-        const Case& c = GetParam();
-        const fs::path png = fs::path(SCREENSHOT_DIR) /
-                             ("widget-" + std::string(c.size) + "-" + c.lang + "-" + name + ".png");
-        fs::remove(png);
-        screenshot::prepareEnvironment(
-            (fs::path(SCREENSHOT_DIR) / ("writable-widget-" + name + c.size + c.lang)).string(),
-            DP_BUILD_RESOURCES);
-        for (const char* a : {"--screenshot", png.c_str(), "--after", after, "--virtual-time",
-                              "--size", c.size, "--lang", c.lang}) {
-            args.push_back(a);
-        }
-        EXPECT_EQ(screenshot::runGame(sXvfbRun, args), 0) << name;
-        auto picture = std::make_unique<Picture>(png.string());
-        EXPECT_TRUE(picture->isLoaded()) << png;
-        return picture->isLoaded() ? std::move(picture) : nullptr;
+        return screenshot::shootGame(sXvfbRun, {SCREENSHOT_DIR, DP_BUILD_RESOURCES}, "widget",
+                                     GetParam(), name, std::move(args), after);
     }
     static float middle(const Picture& p) { return p.designHeight() / 2; }
-
-    static std::string sXvfbRun;
 };
-std::string WidgetScreenshotTest::sXvfbRun;
-
-#define NEED_DISPLAY() \
-    if (sXvfbRun.empty()) GTEST_SKIP() << "xvfb-run is not installed: no virtual display"
 
 TEST_P(WidgetScreenshotTest, TheLaunchShowsTheSplash) {
-    NEED_DISPLAY();
+    SKIP_WITHOUT_DISPLAY();
     auto shot = shoot("splash", {}, "0.2");
     ASSERT_TRUE(shot);
     // The name in yellow letters edged in red above the cat in its red box.
@@ -84,7 +58,7 @@ TEST_P(WidgetScreenshotTest, TheLaunchShowsTheSplash) {
 }
 
 TEST_P(WidgetScreenshotTest, TheErrorPopupOverTheScreen) {
-    NEED_DISPLAY();
+    SKIP_WITHOUT_DISPLAY();
     auto shot = shoot("error", {"--show", "error"}, "1");
     ASSERT_TRUE(shot);
     const float mid = middle(*shot);
@@ -106,7 +80,7 @@ TEST_P(WidgetScreenshotTest, TheErrorPopupOverTheScreen) {
 }
 
 TEST_P(WidgetScreenshotTest, TheMenuListsItsRowsWithACheckMark) {
-    NEED_DISPLAY();
+    SKIP_WITHOUT_DISPLAY();
     auto shot = shoot("menu", {"--show", "menu"}, "1");
     ASSERT_TRUE(shot);
     // Three rows of 46 points minus one line, centred: row 0 at the top, checked.
@@ -126,7 +100,7 @@ TEST_P(WidgetScreenshotTest, TheMenuListsItsRowsWithACheckMark) {
 }
 
 TEST_P(WidgetScreenshotTest, TheToastShowsItsTextOnADarkBox) {
-    NEED_DISPLAY();
+    SKIP_WITHOUT_DISPLAY();
     auto shot = shoot("toast", {"--show", "toast"}, "1");
     ASSERT_TRUE(shot);
     const Vec2 centre(160, shot->designHeight() * 0.32f);
@@ -137,7 +111,7 @@ TEST_P(WidgetScreenshotTest, TheToastShowsItsTextOnADarkBox) {
 }
 
 TEST_P(WidgetScreenshotTest, TheLoadingOverlayDarkensTheScreenAndSpins) {
-    NEED_DISPLAY();
+    SKIP_WITHOUT_DISPLAY();
     auto shot = shoot("loading", {"--show", "loading"}, "1");
     ASSERT_TRUE(shot);
     const float mid = middle(*shot);

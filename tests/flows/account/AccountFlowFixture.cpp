@@ -8,7 +8,9 @@
 #include <sstream>
 #include <thread>
 
+#include "Classes/account/DailyBonusScene.h"
 #include "Classes/account/MyHttpHelpers.h"
+#include "Classes/headless/HeadlessGame.h"
 #include "Classes/shell/DeviceLanguage.h"
 #include "Classes/shell/ErrorScene.h"
 #include "Classes/shell/GameOptions.h"
@@ -27,31 +29,13 @@
 #include "engine/media/RecordingAudioEngine.h"
 #include "engine/scene/Scene.h"
 #include "host/desktop/DesktopHostServices.h"
+#include "tests/TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace accountflow {
 
-namespace {
-
-std::string resourceRoot() {
-#ifdef DP_BUILD_RESOURCES
-    if (fs::exists(fs::path(DP_BUILD_RESOURCES) / "resources-iphone" / "02_Common.plist")) {
-        return DP_BUILD_RESOURCES;
-    }
-#endif
-    const char* root = std::getenv("DP_SOURCE_DIR");
-    return std::string(root ? root : ".") + "/resources";
-}
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void AccountFlowTest::SetUp() {
     engine::Clock::setCurrent(&clock);
@@ -72,7 +56,7 @@ void AccountFlowTest::SetUp() {
         << error;
 
     engine::FileUtils* files = engine::FileUtils::getInstance();
-    files->setResourceRoot(resourceRoot());
+    files->setResourceRoot(HeadlessGame::findResourceRoot());
     files->setSearchPaths({"Published-iOS"});
     files->setSearchResolutionsOrder({"resources-iphone"});
     fs::create_directories(mWork + "/writable");
@@ -165,7 +149,7 @@ bool AccountFlowTest::waitUntil(const std::function<bool()>& done, double realSe
 }
 
 nlohmann::ordered_json AccountFlowTest::params() const {
-    return nlohmann::ordered_json::parse(readAll(contentDir() + "/app_params.json"));
+    return nlohmann::ordered_json::parse(testfiles::readFile(contentDir() + "/app_params.json"));
 }
 
 void AccountFlowTest::writeParams(const nlohmann::ordered_json& doc) const {
@@ -238,6 +222,19 @@ void AccountFlowTest::tapButton(engine::Node* button) {
         button->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
     engine::Director::getInstance()->getEventDispatcher()->tap(middle);
     advance(0.3f);
+}
+
+bool AccountFlowTest::waitForBonus() {
+    if (!waitUntil([&] { return shownPopup<DailyBonusScene>() || shownMessage(); })) return false;
+    if (MessageScene* message = shownMessage()) tapClose(message);
+    return waitUntil([&] { return shownPopup<DailyBonusScene>() != nullptr; });
+}
+
+void AccountFlowTest::showScreen() {
+    screen = engine::Scene::create();
+    screen->addChild(MyBaseScene::create());
+    engine::Director::getInstance()->replaceScene(screen);
+    advance(0.1f);
 }
 
 int AccountFlowTest::errorPopups() const {

@@ -14,6 +14,7 @@
 
 #include "Classes/account/GameUser.h"
 #include "Classes/account/MessageScene.h"
+#include "Classes/shell/MyHelpersScene.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
@@ -68,6 +69,20 @@ class AccountFlowTest : public ::testing::Test {
     const std::vector<std::string>& errors() const { return mErrors; }
     // Error popups queued (on screen or waiting).
     int errorPopups() const;
+    // The queued popup of type T that is on screen, or null.
+    template <class T>
+    static T* shownPopup() {
+        for (const MyHelpers::PopupEntry& entry : MyHelpers::mPopups) {
+            if (auto* popup = dynamic_cast<T*>(entry.popup.get()); popup && popup->getParent()) {
+                return popup;
+            }
+        }
+        return nullptr;
+    }
+    // The daily-bonus popup is up, after the operator's message that the parameters bring (once).
+    bool waitForBonus();
+    // A plain screen to show popups on (registration ends on the tutorial's).
+    void showScreen();
     std::string baseUrl() const { return mServer.baseUrl(); }
     // Stops the server: every request from now on fails to connect.
     void stopServer() { mServer.stop(); }

@@ -7,8 +7,6 @@
 #include "Classes/play/PlayScene.h"
 #include "Classes/puzzle/GameLogic.h"
 #include "Classes/shell/LoadingScene.h"
-#include "Classes/shell/MyBaseScene.h"
-#include "Classes/shell/MyHelpers.h"
 #include "Classes/shell/MyUserDefault.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
@@ -23,20 +21,6 @@ namespace {
 
 class ItemFlowTest : public AccountFlowTest {
   protected:
-    // The daily-bonus popup is up, after the operator's message that the parameters bring (once).
-    bool waitForBonus() {
-        if (!waitUntil([&] { return shownPopup<DailyBonusScene>() || shownMessage(); }))
-            return false;
-        if (MessageScene* message = shownMessage()) tapClose(message);
-        return waitUntil([&] { return shownPopup<DailyBonusScene>() != nullptr; });
-    }
-    // A plain screen to show popups on (registration ends on the tutorial's).
-    void showScreen() {
-        screen = engine::Scene::create();
-        screen->addChild(MyBaseScene::create());
-        engine::Director::getInstance()->replaceScene(screen);
-        advance(0.1f);
-    }
     // Completes `request` (a call that takes a bool callback) and gives its outcome.
     bool answer(const std::function<void(GameUser::Callback)>& request) {
         int answers = 0;
@@ -84,15 +68,6 @@ class ItemFlowTest : public AccountFlowTest {
         ASSERT_NE(node, nullptr);
         const engine::Vec2 at = node->getParent()->convertToWorldSpace(node->getPosition());
         engine::Director::getInstance()->getEventDispatcher()->tap(at);
-    }
-    template <class T>
-    static T* shownPopup() {
-        for (const MyHelpers::PopupEntry& entry : MyHelpers::mPopups) {
-            if (auto* popup = dynamic_cast<T*>(entry.popup.get()); popup && popup->getParent()) {
-                return popup;
-            }
-        }
-        return nullptr;
     }
     std::string storedDay() {
         return MyUserDefault::getInstance()->getStringForKey(GameUser::KEY_DAILY_PRESENT_DAY);

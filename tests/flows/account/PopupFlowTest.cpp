@@ -7,12 +7,10 @@
 #include "Classes/account/NicknameScene.h"
 #include "Classes/account/NoLifeScene.h"
 #include "Classes/shell/ErrorScene.h"
-#include "Classes/shell/MyBaseScene.h"
 #include "Classes/shell/MyHelpers.h"
 #include "Classes/shell/MyUserDefault.h"
 #include "Classes/shell/Toast.h"
 #include "engine/core/Director.h"
-#include "engine/scene/Scene.h"
 #include "engine/ui/Label.h"
 #include "tests/flows/account/AccountFlowFixture.h"
 
@@ -22,29 +20,6 @@ namespace {
 
 class PopupFlowTest : public AccountFlowTest {
   protected:
-    // The daily-bonus popup is up, after the operator's message that the parameters bring (once).
-    bool waitForBonus() {
-        if (!waitUntil([&] { return shownPopup<DailyBonusScene>() || shownMessage(); }))
-            return false;
-        if (MessageScene* message = shownMessage()) tapClose(message);
-        return waitUntil([&] { return shownPopup<DailyBonusScene>() != nullptr; });
-    }
-    // A plain screen to show popups on (registration ends on the tutorial's).
-    void showScreen() {
-        screen = engine::Scene::create();
-        screen->addChild(MyBaseScene::create());
-        engine::Director::getInstance()->replaceScene(screen);
-        advance(0.1f);
-    }
-    template <class T>
-    static T* shownPopup() {
-        for (const MyHelpers::PopupEntry& entry : MyHelpers::mPopups) {
-            if (auto* popup = dynamic_cast<T*>(entry.popup.get()); popup && popup->getParent()) {
-                return popup;
-            }
-        }
-        return nullptr;
-    }
     template <class T>
     T* open() {
         T* popup = T::createLayer();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Classes/account/GameUser.h"
+#include "Classes/headless/HeadlessGame.h"
 #include "Classes/play/PlayScene.h"
 #include "Classes/play/PrePlayScene.h"
 #include "Classes/play/SelectStageScene.h"
@@ -38,14 +39,6 @@ namespace {
 
 constexpr const char* OS_CLASS = "jp/co/brivano/util/OSServiceHelpers";
 constexpr const char* ANALYZE_CLASS = "jp/co/brivano/util/AnalyzeServiceHelpers";
-
-std::string resourceRoot() {
-#ifdef DP_BUILD_RESOURCES
-    if (fs::exists(fs::path(DP_BUILD_RESOURCES) / "resources-iphonehd")) return DP_BUILD_RESOURCES;
-#endif
-    const char* source = std::getenv("DP_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/resources";
-}
 
 // A screen layer that counts the application's hooks.
 class HookedScreen : public MyBaseScene {
@@ -78,7 +71,7 @@ class AppFlowTest : public ::testing::Test {
             if (level == engine::LogLevel::ERROR) errors.push_back(t);
         });
         auto* files = engine::FileUtils::getInstance();
-        files->setResourceRoot(resourceRoot());
+        files->setResourceRoot(HeadlessGame::findResourceRoot());
         writableDir = fs::temp_directory_path() /
                       ("app_flow_" + std::to_string(getpid()) + "_" +
                        ::testing::UnitTest::GetInstance()->current_test_info()->name());

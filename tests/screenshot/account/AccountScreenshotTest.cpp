@@ -4,63 +4,26 @@
 // stay in the build folder for a person to look at.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "tests/screenshot/ScreenshotSupport.h"
 
-namespace fs = std::filesystem;
 using engine::Color3B;
 using engine::Vec2;
-using screenshot::colourDistance;
 using screenshot::Picture;
+using screenshot::shareOf;
 
 namespace {
 
-struct Case {
-    const char* shot;
-    const char* lang;
-    const char* size;
-};
+using Case = screenshot::ProgramShot;
 
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-    return std::string(info.param.shot) + "_" + info.param.lang + "_" + info.param.size;
-}
-
-class AccountScreenshotTest : public ::testing::TestWithParam<Case> {
+class AccountScreenshotTest : public screenshot::DisplayTest<Case> {
   protected:
-    static void SetUpTestSuite() { sXvfbRun = screenshot::findOnPath("xvfb-run"); }
-
     std::unique_ptr<Picture> shoot() {
-        const Case& c = GetParam();
-        const fs::path png = fs::path(SCREENSHOT_DIR) / (std::string("account-") + c.shot + "-" +
-                                                         c.size + "-" + c.lang + ".png");
-        fs::create_directories(png.parent_path());
-        fs::remove(png);
-        screenshot::prepareEnvironment(
-            (fs::path(SCREENSHOT_DIR) / ("writable-" + caseName({GetParam(), 0}))).string(),
-            DP_BUILD_RESOURCES);
-        const int status = screenshot::runGame(sXvfbRun, {"--shot", c.shot, "--lang", c.lang,
-                                                          "--size", c.size, "--out", png.string()});
-        EXPECT_EQ(status, 0);
-        auto picture = std::make_unique<Picture>(png.string());
-        EXPECT_TRUE(picture->isLoaded()) << png;
-        return picture->isLoaded() ? std::move(picture) : nullptr;
+        return screenshot::shootProgram(sXvfbRun, {SCREENSHOT_DIR, DP_BUILD_RESOURCES}, "account",
+                                        GetParam());
     }
-
-    static std::string sXvfbRun;
 };
-std::string AccountScreenshotTest::sXvfbRun;
-
-bool near(const Color3B& c, Color3B want, int tolerance) {
-    return colourDistance(c, want) <= tolerance;
-}
-
-// Share of the box around `at` (design points) in colours within `tolerance` of `want`.
-float shareOf(const Picture& p, Vec2 at, float halfW, float halfH, Color3B want, int tolerance) {
-    return p.share(at, halfW, halfH,
-                   [&](const Color3B& c, Vec2) { return near(c, want, tolerance); });
-}
 
 constexpr Color3B CREAM{0xFF, 0xF8, 0xEC};
 constexpr Color3B GREEN{0x4D, 0xB3, 0x1E};
@@ -71,7 +34,7 @@ constexpr Color3B HEART{0xFF, 0x4D, 0x6A};
 constexpr Color3B HEART_OFF{0xD5, 0xD9, 0xE0};
 
 TEST_P(AccountScreenshotTest, ThePartsAreWhereThePlayerLooksForThem) {
-    if (sXvfbRun.empty()) GTEST_SKIP() << "xvfb-run is not installed: no virtual display to run in";
+    SKIP_WITHOUT_DISPLAY();
     auto picture = shoot();
     ASSERT_TRUE(picture);
     const std::string shot = GetParam().shot;
@@ -134,6 +97,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"update", "en", "640x1136"}, Case{"update", "ja", "640x960"},
                       Case{"lives", "en", "640x960"}, Case{"lives", "ja", "640x1136"},
                       Case{"welcome", "ja", "640x1136"}, Case{"news", "en", "640x1136"}),
-    caseName);
+    screenshot::programShotName);
 
 }  // namespace

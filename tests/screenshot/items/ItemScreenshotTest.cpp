@@ -4,63 +4,31 @@
 // PNGs stay in the build folder for a person to look at.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "tests/screenshot/ScreenshotSupport.h"
 
-namespace fs = std::filesystem;
 using engine::Color3B;
 using engine::Vec2;
-using screenshot::colourDistance;
 using screenshot::Picture;
+using screenshot::shareOf;
 
 namespace {
 
-struct Case {
-    const char* shot;
-    const char* lang;
-    const char* size;
-};
+using Case = screenshot::ProgramShot;
 
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-    return std::string(info.param.shot) + "_" + info.param.lang + "_" + info.param.size;
-}
-
-class ItemScreenshotTest : public ::testing::TestWithParam<Case> {
+class ItemScreenshotTest : public screenshot::DisplayTest<Case> {
   protected:
-    static void SetUpTestSuite() { sXvfbRun = screenshot::findOnPath("xvfb-run"); }
-
     std::unique_ptr<Picture> shoot() {
-        const Case& c = GetParam();
-        const fs::path png = fs::path(SCREENSHOT_DIR) /
-                             (std::string("item-") + c.shot + "-" + c.size + "-" + c.lang + ".png");
-        fs::create_directories(png.parent_path());
-        fs::remove(png);
-        screenshot::prepareEnvironment(
-            (fs::path(SCREENSHOT_DIR) / ("writable-" + caseName({GetParam(), 0}))).string(),
-            DP_BUILD_RESOURCES);
-        const int status = screenshot::runGame(sXvfbRun, {"--shot", c.shot, "--lang", c.lang,
-                                                          "--size", c.size, "--out", png.string()});
-        EXPECT_EQ(status, 0);
-        auto picture = std::make_unique<Picture>(png.string());
-        EXPECT_TRUE(picture->isLoaded()) << png;
-        return picture->isLoaded() ? std::move(picture) : nullptr;
+        return screenshot::shootProgram(sXvfbRun, {SCREENSHOT_DIR, DP_BUILD_RESOURCES}, "item",
+                                        GetParam());
     }
-
-    static std::string sXvfbRun;
 };
-std::string ItemScreenshotTest::sXvfbRun;
-
-float shareOf(const Picture& p, Vec2 at, float halfW, float halfH, Color3B want, int tolerance) {
-    return p.share(at, halfW, halfH,
-                   [&](const Color3B& c, Vec2) { return colourDistance(c, want) <= tolerance; });
-}
 
 constexpr Color3B CREAM{0xFF, 0xF8, 0xEC};
 
 TEST_P(ItemScreenshotTest, ThePartsAreWhereThePlayerLooksForThem) {
-    if (sXvfbRun.empty()) GTEST_SKIP() << "xvfb-run is not installed: no virtual display to run in";
+    SKIP_WITHOUT_DISPLAY();
     auto picture = shoot();
     ASSERT_TRUE(picture);
     const std::string shot = GetParam().shot;
@@ -92,6 +60,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"nolife", "en", "640x960"}, Case{"nolife", "ja", "640x1136"},
                       Case{"lostlife", "en", "640x1136"}, Case{"lostlife", "ja", "640x960"},
                       Case{"nickname", "en", "640x960"}, Case{"nickname", "ja", "640x1136"}),
-    caseName);
+    screenshot::programShotName);
 
 }  // namespace

@@ -20,17 +20,6 @@ constexpr const char* OS = "jp/co/brivano/util/OSServiceHelpers";
 constexpr const char* HELPERS = "jp/co/brivano/util/MyHelpers";
 constexpr const char* AD = "jp/co/brivano/util/AdServiceHelpers";
 
-struct LogCapture {
-    LogCapture() {
-        previous = engine::setLogSink([this](engine::LogLevel level, const std::string& line) {
-            if (level != engine::LogLevel::DEBUG) lines.push_back(line);
-        });
-    }
-    ~LogCapture() { engine::setLogSink(previous); }
-    engine::LogSink previous;
-    std::vector<std::string> lines;
-};
-
 class BridgeTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Log.h"
 #include "engine/host/JniRegistry.h"
 
 class HostCallRecorder {
@@ -44,4 +45,16 @@ class HostCallRecorder {
     }
 
     std::vector<std::string> calls;
+};
+
+// Keeps the lines logged above debug level while it lives.
+struct LogCapture {
+    LogCapture() {
+        previous = engine::setLogSink([this](engine::LogLevel level, const std::string& line) {
+            if (level != engine::LogLevel::DEBUG) lines.push_back(line);
+        });
+    }
+    ~LogCapture() { engine::setLogSink(previous); }
+    engine::LogSink previous;
+    std::vector<std::string> lines;
 };

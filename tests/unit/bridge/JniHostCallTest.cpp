@@ -12,17 +12,6 @@ using engine::JniSignature;
 
 namespace {
 constexpr const char* CLS = "jp/co/brivano/util/OSServiceHelpers";
-
-struct LogCapture {
-    LogCapture() {
-        previous = engine::setLogSink([this](engine::LogLevel level, const std::string& line) {
-            if (level != engine::LogLevel::DEBUG) lines.push_back(line);
-        });
-    }
-    ~LogCapture() { engine::setLogSink(previous); }
-    engine::LogSink previous;
-    std::vector<std::string> lines;
-};
 }  // namespace
 
 TEST(JniSignatureTest, ParsesTheKindsHostCallsUse) {

@@ -7,11 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "tests/TestFiles.h"
+#include "tests/unit/LogRecorder.h"
 
 namespace iotest {
 
@@ -51,23 +52,8 @@ class TempDir {
 };
 
 // Records error lines for the life of the object.
-class ErrorLog {
-  public:
-    ErrorLog() {
-        mOld = engine::setLogSink([this](engine::LogLevel level, const std::string& text) {
-            if (level == engine::LogLevel::ERROR) errors.push_back(text);
-        });
-    }
-    ~ErrorLog() { engine::setLogSink(mOld); }
-    std::vector<std::string> errors;
+using ErrorLog = LogRecorder;
 
-  private:
-    engine::LogSink mOld;
-};
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testfiles::readFile;
 
 }  // namespace iotest

@@ -7,20 +7,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "Classes/account/MyHttpHelpers.h"
 #include "engine/base/Log.h"
+#include "tests/TestFiles.h"
+
+using testfiles::readFile;
 
 namespace {
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 std::string tempPath(const std::string& name) {
     return (std::filesystem::temp_directory_path() /
             ("dp-net-" + std::to_string(getpid()) + "-" + name))

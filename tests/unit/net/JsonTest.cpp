@@ -8,22 +8,9 @@
 
 #include "engine/base/Log.h"
 #include "engine/io/JsonReader.h"
+#include "tests/unit/LogRecorder.h"
 
 using engine::Json;
-
-namespace {
-// Collects error lines so a test can tell that bad text was reported.
-struct LogRecorder {
-    std::vector<std::string> errors;
-    engine::LogSink previous;
-    LogRecorder() {
-        previous = engine::setLogSink([this](engine::LogLevel level, const std::string& text) {
-            if (level == engine::LogLevel::ERROR) errors.push_back(text);
-        });
-    }
-    ~LogRecorder() { engine::setLogSink(previous); }
-};
-}  // namespace
 
 TEST(Json, ParsesATreeWithNamesTypesAndValuesInTextOrder) {
     auto root =

@@ -11,8 +11,8 @@
 #include "Classes/puzzle/rules/PieceTypes.h"
 #include "Classes/puzzle/rules/StageCatalog.h"
 #include "Classes/puzzle/rules/StartingBoard.h"
-#include "LogRecorder.h"
 #include "engine/base/Random.h"
+#include "tests/unit/LogRecorder.h"
 
 using namespace DropPiece::Rules;
 using fixtures::board;

@@ -11,8 +11,8 @@
 #include "Classes/puzzle/rules/ScoreRules.h"
 #include "Classes/puzzle/rules/Settling.h"
 #include "Classes/puzzle/rules/TypeBag.h"
-#include "LogRecorder.h"
 #include "engine/base/Random.h"
+#include "tests/unit/LogRecorder.h"
 
 using namespace DropPiece::Rules;
 using DropPiece::GameConst::GameStage;

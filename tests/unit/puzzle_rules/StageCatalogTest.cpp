@@ -3,7 +3,7 @@
 
 #include "Classes/puzzle/rules/GameStage.h"
 #include "Classes/puzzle/rules/StageCatalog.h"
-#include "LogRecorder.h"
+#include "tests/unit/LogRecorder.h"
 
 using namespace DropPiece::GameConst;
 

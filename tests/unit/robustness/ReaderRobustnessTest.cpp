@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "Classes/account/MyHttpHelpers.h"
 #include "Classes/play/Replay.h"
@@ -27,23 +26,18 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/LayoutReader.h"
 #include "engine/ui/ParticleSystemQuad.h"
+#include "tests/TestFiles.h"
 
 namespace fs = std::filesystem;
 using robustness::Mutation;
 using robustness::Syntax;
+using testfiles::readFile;
 
 namespace {
 
 std::string sourceDir() {
     const char* root = std::getenv("DP_SOURCE_DIR");
     return root ? root : ".";
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 void writeFile(const fs::path& path, const std::string& bytes) {

@@ -1,47 +1,31 @@
 // The quit confirmation over a small layout: pausing, the rectangle ad's life, the answers.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 
 #include "Classes/shell/AdprofitAlert.h"
-#include "Classes/shell/GameOptions.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scheduler.h"
 #include "engine/io/FileUtils.h"
-#include "engine/io/KeyValueStore.h"
 #include "engine/media/RecordingAudioEngine.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/ControlButton.h"
 #include "tests/unit/bridge/HostCallRecorder.h"
+#include "tests/unit/shell/ShellTestSupport.h"
 
-namespace fs = std::filesystem;
 using Calls = std::vector<std::string>;
 
 namespace {
 constexpr const char* AD = "jp/co/brivano/util/AdServiceHelpers";
 
-std::string fixtures(const char* dir) {
-    const char* root = std::getenv("DP_SOURCE_DIR");
-    return std::string(root != nullptr ? root : ".") + "/tests/unit/shell/fixtures/" + dir + "/";
-}
-
-class AdprofitAlertTest : public ::testing::Test {
+// Over the options of a fresh install (other tests of the process change them).
+class AdprofitAlertTest : public shelltest::OptionsFixture {
   protected:
     void SetUp() override {
-        mDir = fs::temp_directory_path() / ("shell_alert_tests_" + std::to_string(getpid()));
-        fs::create_directories(mDir);
-        ASSERT_TRUE(engine::KeyValueStore::getInstance()->open((mDir / "store.sqlite").string()));
-        // The options of a fresh install (other tests of the process change them).
-        GameOptions::getInstance()->load();
-        auto audio = std::make_unique<engine::RecordingAudioEngine>();
-        mAudio = audio.get();
-        engine::AudioEngine::setInstance(std::move(audio));
-        engine::FileUtils::getInstance()->setSearchPaths({fixtures("alert")});
+        OptionsFixture::SetUp();
+        if (HasFatalFailure()) return;
+        engine::FileUtils::getInstance()->setSearchPaths({shelltest::fixturesDir() + "/alert/"});
         auto* director = engine::Director::getInstance();
         director->reset();
         director->setFrameSize(640, 960);
@@ -61,11 +45,9 @@ class AdprofitAlertTest : public ::testing::Test {
         mScene = nullptr;
         engine::Director::getInstance()->reset();
         engine::AutoreleasePool::getInstance().clear();
-        engine::AudioEngine::setInstance(nullptr);
-        engine::KeyValueStore::getInstance()->close();
         engine::FileUtils::getInstance()->setSearchPaths({});
-        fs::remove_all(mDir);
         AdprofitAlert::sAdHandle = AdService::NULL_HANDLE;
+        OptionsFixture::TearDown();
     }
     bool paused(engine::Node* node) {
         return engine::Director::getInstance()->getScheduler()->isTargetPaused(node);
@@ -73,8 +55,6 @@ class AdprofitAlertTest : public ::testing::Test {
     // The host gives a new rectangle ad each time it is asked.
     void nextHandle(int h) { host.handle(AD, "createRectangleAd", "()I", h); }
 
-    fs::path mDir;
-    engine::RecordingAudioEngine* mAudio = nullptr;
     engine::RefPtr<engine::Scene> mScene;
     engine::RefPtr<engine::Layer> mScreen;
     HostCallRecorder host;
@@ -148,7 +128,7 @@ TEST_F(AdprofitAlertTest, WithoutAnAdHostTheAlertStillWorks) {
 }
 
 TEST_F(AdprofitAlertTest, AMissingLayoutShowsNothingAndLeavesTheScreenRunning) {
-    engine::FileUtils::getInstance()->setSearchPaths({fixtures("empty")});
+    engine::FileUtils::getInstance()->setSearchPaths({shelltest::fixturesDir() + "/empty/"});
     std::vector<std::string> errors;
     engine::LogSink previous =
         engine::setLogSink([&](engine::LogLevel level, const std::string& s) {

@@ -23,40 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh store in a folder of its own, the options read from it, and a recording player.
-class OptionsFixture : public testing::Test {
-  protected:
-    void SetUp() override {
-        mDir = fs::temp_directory_path() /
-               ("shell_tests_" + std::to_string(getpid()) + "_" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(mDir);
-        fs::create_directories(mDir);
-        ASSERT_TRUE(engine::KeyValueStore::getInstance()->open((mDir / "store.sqlite").string()));
-        GameOptions::getInstance()->load();
-        auto audio = std::make_unique<engine::RecordingAudioEngine>();
-        mAudio = audio.get();
-        engine::AudioEngine::setInstance(std::move(audio));
-    }
-    void TearDown() override {
-        engine::AudioEngine::setInstance(nullptr);
-        engine::KeyValueStore::getInstance()->close();
-        fs::remove_all(mDir);
-    }
-
-    std::vector<std::string> methods() const {
-        std::vector<std::string> names;
-        for (const auto& call : mAudio->getCalls()) names.push_back(call.method);
-        return names;
-    }
-
-    fs::path mDir;
-    engine::RecordingAudioEngine* mAudio = nullptr;
-    GameOptions* mOptions = GameOptions::getInstance();
-    Sound* mSound = Sound::getInstance();
-};
-
-using OptionsTest = OptionsFixture;
+using OptionsTest = shelltest::OptionsFixture;
 
 TEST_F(OptionsTest, FreshInstallHasTheDefaultsAndWritesNothing) {
     EXPECT_FLOAT_EQ(mOptions->volume, 0.5f);
@@ -112,7 +79,7 @@ TEST(SoundFile, NamesWithoutADotArePlayedFromTheSoundFolder) {
     EXPECT_EQ(Sound::filePathForName("se.ogg"), "se.ogg");
 }
 
-using SoundTest = OptionsFixture;
+using SoundTest = shelltest::OptionsFixture;
 
 TEST_F(SoundTest, EffectPlaysOnceAtOneAndAHalfTimesTheVolume) {
     unsigned first = mSound->playSE(Constant::SE::OK_L);

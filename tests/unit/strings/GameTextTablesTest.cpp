@@ -22,6 +22,7 @@
 #include "Classes/shell/StringTable.h"
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
+#include "tests/unit/LogRecorder.h"
 
 namespace {
 
@@ -39,23 +40,7 @@ std::string resourcesDir() {
     return sourceDir() + "/resources";
 }
 
-// Collects the error lines logged while it lives.
-class ErrorLog {
-  public:
-    ErrorLog() {
-        mPrevious = engine::setLogSink([this](engine::LogLevel level, const std::string& text) {
-            if (level == engine::LogLevel::ERROR) lines.push_back(text);
-        });
-    }
-    ~ErrorLog() { engine::setLogSink(mPrevious); }
-    ErrorLog(const ErrorLog&) = delete;
-    ErrorLog& operator=(const ErrorLog&) = delete;
-
-    std::vector<std::string> lines;
-
-  private:
-    engine::LogSink mPrevious;
-};
+using ErrorLog = LogRecorder;
 
 // The printf conversions of a text in order ("%d", "%s", "%5.2f", ...); "%%" is not one.
 std::vector<std::string> placeholders(const std::string& text) {
@@ -232,7 +217,7 @@ const LoadedTable& loadedTable(const std::string& language) {
         LocalizedStrings::reset();
         LocalizedStrings::ensureLoaded();
         table.entries = LocalizedStrings::table().entries();
-        table.errors = log.lines;
+        table.errors = log.errors;
     }
     engine::FileUtils* files = engine::FileUtils::getInstance();
     table.text = files->getStringFromFile(files->fullPathForFilename(LocalizedStrings::fileName()));
@@ -327,7 +312,7 @@ TEST_F(GameTextTables, StageTextsFillWithTheRealTables) {
                 GameStage stage = DropPiece::GameConst::getStageForGame(mode, index, lookup);
                 SCOPED_TRACE(std::string(language) + " stage " + std::to_string(mode) + "/" +
                              std::to_string(index));
-                EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+                EXPECT_TRUE(log.errors.empty()) << log.errors.front();
                 EXPECT_FALSE(stage.title.empty());
                 EXPECT_EQ(stage.description.find('%'), std::string::npos) << stage.description;
             }

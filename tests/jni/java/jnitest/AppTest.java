@@ -3,6 +3,9 @@
 // the back key; checks the screens, the play, the music, the saved game and the host calls.
 package jnitest;
 
+import static jnitest.Checks.check;
+import static jnitest.Checks.checkEquals;
+
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -10,9 +13,6 @@ import java.util.List;
 import jp.co.brivano.util.NativeGame;
 
 public final class AppTest {
-    private static int passed;
-    private static int failed;
-
     private AppTest() {}
 
     static native void useVirtualTime();
@@ -38,20 +38,6 @@ public final class AppTest {
     static native String board();
 
     static native float[] columnPixel(int col);
-
-    static void check(String name, boolean ok, String detail) {
-        if (ok) {
-            passed++;
-            System.out.println("PASS " + name);
-        } else {
-            failed++;
-            System.out.println("FAIL " + name + ": " + detail);
-        }
-    }
-
-    static void checkEquals(String name, Object expected, Object actual) {
-        check(name, expected.equals(actual), "expected <" + expected + "> got <" + actual + ">");
-    }
 
     static void frames(int n) {
         for (int i = 0; i < n; i++) {
@@ -209,9 +195,6 @@ public final class AppTest {
         NativeGame.nativeInit(720, 1280);
         checkEquals("a new surface keeps the game", "PlayScene", screen());
 
-        System.out.println(passed + " passed, " + failed + " failed");
-        if (failed > 0) {
-            System.exit(1);
-        }
+        Checks.finish();
     }
 }

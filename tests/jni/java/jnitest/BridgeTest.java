@@ -2,6 +2,9 @@
 // and signatures of every operation, string round trips, missing methods, the two callbacks.
 package jnitest;
 
+import static jnitest.Checks.check;
+import static jnitest.Checks.checkEquals;
+
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
@@ -10,8 +13,6 @@ import jp.co.brivano.util.OSServiceHelpers;
 public final class BridgeTest {
     private static final String OS = "jp/co/brivano/util/OSServiceHelpers";
     private static final String JA = "にゃんこ 箱 🐱 ✓";
-    private static int passed;
-    private static int failed;
 
     private BridgeTest() {}
 
@@ -19,20 +20,6 @@ public final class BridgeTest {
 
     static String run(String op, String... args) {
         return call(op, args);
-    }
-
-    static void check(String name, boolean ok, String detail) {
-        if (ok) {
-            passed++;
-            System.out.println("PASS " + name);
-        } else {
-            failed++;
-            System.out.println("FAIL " + name + ": " + detail);
-        }
-    }
-
-    static void checkEquals(String name, Object expected, Object actual) {
-        check(name, expected.equals(actual), "expected <" + expected + "> got <" + actual + ">");
     }
 
     /** One operation: its result, and exactly the host calls it made. */
@@ -63,8 +50,8 @@ public final class BridgeTest {
         webViewCallback();
         oldDevice();
 
-        System.out.println(passed + " passed, " + failed + " failed");
-        System.exit(failed == 0 ? 0 : 1);
+        Checks.finish();
+        System.exit(0);
     }
 
     private static void operationTable() {

@@ -1,4 +1,5 @@
 // Collects the error lines logged while it lives, so tests can check what bad data reports.
+// Shared by the unit tests.
 #pragma once
 
 #include <string>
