@@ -31,8 +31,15 @@ std::string findOnPath(const std::string& name) {
 }
 
 // Runs the game under xvfb-run without a shell; the exit status, or -1.
+//
+// xvfb-run -a takes the first display without a lock file, so tests started together can pick
+// the same one: the second server fails, its game draws on the first's display and dies with an
+// X I/O error (exit status 1) when that server goes. Each test process starts its search at a
+// display of its own, so parallel runs do not meet.
 int runGame(const std::string& xvfbRun, const std::vector<std::string>& gameArgs) {
-    std::vector<std::string> args = {xvfbRun, "-a", "-s", "-screen 0 1280x1280x24", DROPPIECE_EXE};
+    const std::string firstDisplay = std::to_string(100 + getpid() % 30000);
+    std::vector<std::string> args = {
+        xvfbRun, "-a", "-n", firstDisplay, "-s", "-screen 0 1280x1280x24", DROPPIECE_EXE};
     args.insert(args.end(), gameArgs.begin(), gameArgs.end());
     const pid_t pid = fork();
     if (pid < 0) return -1;

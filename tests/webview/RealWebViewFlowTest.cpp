@@ -1,8 +1,8 @@
 // The help screen with the real web view: the game (headless, in virtual time) opens help from
 // the title screen as a player does, droppiece-webview shows the reference server's help page in
 // WebKitGTK on a private virtual display, and links clicked in the page reach the game's link
-// hook on the main thread: "close:" pops the help screen, "tutorial:" opens the tutorial.
-// Skipped when droppiece-webview was not built (no WebKitGTK) or there is no Xvfb.
+// hook on the main thread: "close:" pops the help screen, "tutorial:" opens the tutorial's pre-play
+// screen. Skipped when droppiece-webview was not built (no WebKitGTK) or there is no Xvfb.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +17,7 @@
 #include "Classes/account/GameUser.h"
 #include "Classes/headless/HeadlessGame.h"
 #include "Classes/play/PlayScene.h"
+#include "Classes/play/PrePlayScene.h"
 #include "Classes/shell/AppliTopScene.h"
 #include "Classes/shell/GameApplication.h"
 #include "Classes/shell/GameSettings.h"
@@ -205,8 +206,8 @@ TEST_F(RealWebViewFlow, ThePagesTutorialLinkOpensTheTutorial) {
     ASSERT_NE(help, nullptr);
     const int id = help->getWebViewId();
     ASSERT_TRUE(DesktopHostServices::clickWebViewElement(id, "tutorialLink"));
-    ASSERT_TRUE(runUntil([] { return PlayScene::getCurrentScene() != nullptr; }))
-        << "the tutorial link did not open the tutorial";
+    ASSERT_TRUE(runUntil([] { return PrePlayScene::getCurrent() != nullptr; }))
+        << "the tutorial link did not open the tutorial's pre-play screen";
     EXPECT_EQ(PlayScene::gameIndex, -1) << "the tutorial's mode";
     EXPECT_EQ(director()->getSceneStackSize(), 1u) << "the tutorial replaces the whole stack";
     EXPECT_FALSE(DesktopHostServices::findWebView(id)) << "the view went before the switch";

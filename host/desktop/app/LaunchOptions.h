@@ -31,8 +31,9 @@ struct LaunchOptions {
     std::string replayPath;
     // Hidden: the renderer's check picture instead of the game (the renderer's screenshot test).
     bool checkScene = false;
-    // Hidden: "error", "menu", "toast" or "loading" over the tutorial's play screen; "title",
-    // "share", "settings", "help" or "info" from the title screen (the screenshot tests).
+    // Hidden: "error", "menu", "toast", "loading" or "pause" over the tutorial's play screen;
+    // "title", "share", "settings", "help" or "info" from the title screen; "result" or
+    // "result-failed" for a stage's result screen (the screenshot tests).
     std::string showWidget;
 
     // The game opens a stage (or a check picture) at once instead of the splash screen.
