@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -53,6 +54,11 @@ bool ServerProcess::start(const std::string& binary, const std::string& workDir,
     std::filesystem::remove(outPath);
     std::vector<std::string> args = {binary, "--port", "0", "--db", workDir + "/server.sqlite"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+#ifdef DP_TEST_VERIFIER_BINARY
+    if (std::find(extraArgs.begin(), extraArgs.end(), "--verifier") == extraArgs.end()) {
+        args.insert(args.end(), {"--verifier", DP_TEST_VERIFIER_BINARY});
+    }
+#endif
 
     // Everything the child needs is prepared before fork: only async-signal-safe calls after it.
     std::vector<char*> argv;
