@@ -35,8 +35,12 @@ class VerifiedScoreFlowTest : public ::testing::Test {
         mDir = makeTempDir("dp-verified-flow");
         ASSERT_FALSE(mDir.empty());
         std::string error;
+        // A time limit that a sanitizer build on a busy two-core machine keeps to: this test is
+        // about the verdict, not the verifier's speed.
         ASSERT_TRUE(mServer.start(DP_SERVER_BINARY, mDir + "/run",
-                                  {"--content", DP_SERVER_CONTENT, "--verify-workers", "1"}, error))
+                                  {"--content", DP_SERVER_CONTENT, "--verify-workers", "1",
+                                   "--verify-time-limit", "30000"},
+                                  error))
             << error;
         GameSettings::clear();
         GameSettings::set("ranking.baseUrl", mServer.baseUrl());
