@@ -205,6 +205,13 @@ bool ensureViewerLocked(Viewer& v) {
         return false;
     }
     v.standInReason = "the viewer did not start";
+    // Asked first, so a missing program is told as such wherever the spawn's own report of a
+    // failed exec does not come back (under an emulator it is only the child's exit).
+    if (access(program.c_str(), X_OK) != 0) {
+        engine::logError("web view: cannot start %s (%s): views are stand-ins", program.c_str(),
+                         std::strerror(errno));
+        return false;
+    }
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
         engine::logError("web view: no socket for the viewer (%s): views are stand-ins",

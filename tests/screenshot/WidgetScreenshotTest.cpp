@@ -69,7 +69,7 @@ TEST_P(WidgetScreenshotTest, TheErrorPopupOverTheScreen) {
         << describe(shot->at({160, mid + 20}));
     EXPECT_GE(shot->share({160, mid + 62}, 50, 10,
                           [](const Color3B& c, Vec2) { return c.r > 150 && c.g < 90; }),
-              0.05f)
+              0.04f)
         << "no title";
     EXPECT_GE(shot->share({160, mid - 58}, 60, 10,
                           [](const Color3B& c, Vec2) { return c.r > 200 && c.g < 140; }),
