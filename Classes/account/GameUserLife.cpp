@@ -48,7 +48,10 @@ void GameUser::addLife(Callback callback, int amount) {
     const int sum = current + amount;
     if (sum > maxLife && current < maxLife) {
         life = maxLife;
-    } else if ((current < 0 && amount >= 0) || (current >= 0 && sum >= 0 && sum <= maxLife)) {
+    } else if ((current < 0 && amount >= 0) ||
+               (current >= 0 && sum >= 0 && (sum <= maxLife || amount < 0))) {
+        // Spending is taken even above the cap (a smaller cap from the server): refusing it
+        // would leave the player unable to play until the next start brings the count down.
         life = sum;
     } else {
         // Out of range; and lives that were never given cannot be spent.

@@ -42,7 +42,7 @@ TEST_F(LifeRules, AddingAndSpendingKeepWithinTheCaps) {
         {-1, -1, false, -1},  // lives never given cannot be spent
         {3, -1, true, 2},
         {12, 1, false, 12},  // above the cap already (a smaller cap from the server)
-        {12, -1, false, 12},
+        {12, -1, true, 11},  // but spending from there is taken
         {9, 1, true, 10},
     };
     for (const Case& c : cases) {
