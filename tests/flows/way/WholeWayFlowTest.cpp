@@ -4,7 +4,8 @@
 // (a life spent on the server's clock), a game played to its end with scripted shots, the result
 // (the score verified and on the board, the rank read back, stars, the next stage opened), the
 // next stage, pause, a new try and the way back to the list through the lost-life question, and
-// home. And the tutorial, started from the help page's link, which ends on the title screen.
+// home. And the tutorial, started from the help page's link and by a new player's first start,
+// which ends on the title screen.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -23,6 +24,7 @@
 #include "Classes/account/GameUser.h"
 #include "Classes/account/LostLifeScene.h"
 #include "Classes/account/MessageScene.h"
+#include "Classes/account/NicknameScene.h"
 #include "Classes/headless/HeadlessGame.h"
 #include "Classes/play/GameRecords.h"
 #include "Classes/play/PauseScene.h"
@@ -41,6 +43,7 @@
 #include "Classes/shell/MyHelpersScene.h"
 #include "Classes/shell/MyUserDefault.h"
 #include "Classes/shell/SplashScene.h"
+#include "bridge/MyOSService.h"
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
@@ -67,6 +70,7 @@ namespace {
 constexpr long WAY_SEED = 20261225;
 // The first stage of time attack: its board and its star scores.
 constexpr int STAGE_1_BOARD = 311;
+constexpr const char* HOST_LOG_SIGNATURE = "(Ljava/lang/String;)V";
 
 class WholeWayFlowTest : public ::testing::TestWithParam<float> {
   protected:
@@ -94,6 +98,19 @@ class WholeWayFlowTest : public ::testing::TestWithParam<float> {
         // that hand every link to the game), the log.
         DesktopHostServices::setWebViewProgram("");
         DesktopHostServices::install();
+        // Once launched, the game logs through the host, whose log keeps no level: its error
+        // lines are told by their prefix.
+        engine::JniRegistry::Handler hostLog =
+            engine::JniRegistry::find(MyOSService::OS_SERVICE_CLASS, "log", HOST_LOG_SIGNATURE);
+        engine::JniRegistry::install(MyOSService::OS_SERVICE_CLASS, "log", HOST_LOG_SIGNATURE,
+                                     [this, hostLog](const engine::JniArgs& args) {
+                                         const std::string* line =
+                                             args.empty() ? nullptr
+                                                          : std::get_if<std::string>(&args[0]);
+                                         if (line && line->rfind("error: ", 0) == 0)
+                                             mHostErrors.push_back(*line);
+                                         return hostLog ? hostLog(args) : engine::JniValue();
+                                     });
     }
     void TearDown() override {
         waitReal([] { return engine::HttpClient::getInstance().pendingCount() == 0; }, 5);
@@ -114,6 +131,12 @@ class WholeWayFlowTest : public ::testing::TestWithParam<float> {
         mGame.reset();
         mServer.stop();
         fs::remove_all(mWork);
+    }
+
+    // Every error logged, before the launch and through the host after it, fails the test.
+    void expectNoErrors() const {
+        for (const std::string& e : mGame->errors()) ADD_FAILURE() << e;
+        for (const std::string& e : mHostErrors) ADD_FAILURE() << e;
     }
 
     static engine::Director* director() { return engine::Director::getInstance(); }
@@ -216,6 +239,26 @@ class WholeWayFlowTest : public ::testing::TestWithParam<float> {
         return closed;
     }
 
+    // The tutorial's play from its pre-play screen: free, played to its end with scripted
+    // shots, and over on the title screen, not on a result.
+    void playTheTutorialToTheTitle(PrePlayScene* preplay) {
+        ASSERT_NE(preplay, nullptr);
+        ASSERT_EQ(preplay->getStage().gameIndex, -1);
+        const int lives = GameUser::getInstance()->life;
+        ASSERT_GE(lives, 0) << "lives are set up";
+        tapPlay(preplay);
+        EXPECT_EQ(PlayScene::gameIndex, -1);
+        const std::vector<int> shots = playToTheEnd(120);
+        EXPECT_FALSE(shots.empty());
+        ASSERT_TRUE(waitReal([] { return screenAs<AppliTopScene>() != nullptr; }))
+            << "the title after the tutorial";
+        EXPECT_FALSE(screenAs<AppliTopScene>()->isLaunch());
+        EXPECT_EQ(screenAs<PlayResultScene>(), nullptr);
+        EXPECT_FALSE(MyUserDefault::getInstance()->hasKey("DropPiece_-1_0"));
+        EXPECT_EQ(GameUser::getInstance()->life, lives);
+        expectNoErrors();
+    }
+
     // Scripted shots, each into the column where the shooter's piece makes the largest group,
     // from the first shot until the game has ended; the columns shot.
     std::vector<int> playToTheEnd(double limitSeconds) {
@@ -298,6 +341,7 @@ class WholeWayFlowTest : public ::testing::TestWithParam<float> {
     std::string mWork;
     std::string mPlayerId;
     int mRecoveryStarts = 0;
+    std::vector<std::string> mHostErrors;
 };
 
 TEST_P(WholeWayFlowTest, FromTheLaunchThroughAStageAndTheNextOneBackHome) {
@@ -450,14 +494,13 @@ TEST_P(WholeWayFlowTest, FromTheLaunchThroughAStageAndTheNextOneBackHome) {
     EXPECT_EQ(user->life, livesBeforeStage2 - 2);
     EXPECT_LT(user->life, user->recoverMaxLife);
     EXPECT_EQ(mRecoveryStarts, 1) << "one play took the player below the recovery limit";
-    for (const std::string& e : mGame->errors()) ADD_FAILURE() << e;
+    expectNoErrors();
 }
 
 TEST_P(WholeWayFlowTest, TheTutorialFromTheHelpPageEndsOnTheTitle) {
     registerEarlier("Kotori");
     launch();
     closeTitlePopups();
-    const int lives = GameUser::getInstance()->life;
 
     // Help, from the title's help button: the server's help page in a web view.
     AppliTopScene* top = screenAs<AppliTopScene>();
@@ -491,18 +534,30 @@ TEST_P(WholeWayFlowTest, TheTutorialFromTheHelpPageEndsOnTheTitle) {
     EXPECT_FALSE(preplay->getMember("title")->isVisible());
     EXPECT_EQ(director()->getSceneStackSize(), 1u) << "help is not left under it";
 
-    // The tutorial is free, and ends on the title, not on a result.
-    tapPlay(preplay);
-    EXPECT_EQ(PlayScene::gameIndex, -1);
-    EXPECT_EQ(GameUser::getInstance()->life, lives);
-    const std::vector<int> shots = playToTheEnd(120);
-    EXPECT_FALSE(shots.empty());
-    ASSERT_TRUE(waitReal([] { return screenAs<AppliTopScene>() != nullptr; }))
-        << "the title after the tutorial";
-    EXPECT_EQ(screenAs<PlayResultScene>(), nullptr);
-    EXPECT_FALSE(MyUserDefault::getInstance()->hasKey("DropPiece_-1_0.l"));
-    EXPECT_EQ(GameUser::getInstance()->life, lives);
-    for (const std::string& e : mGame->errors()) ADD_FAILURE() << e;
+    playTheTutorialToTheTitle(preplay);
+}
+
+TEST_P(WholeWayFlowTest, TheTutorialOfAFirstStartEndsOnTheTitle) {
+    // A new player: the title asks for a nickname at once.
+    launch();
+    ASSERT_TRUE(waitReal([] { return dynamic_cast<NicknameScene*>(shownPopup()) != nullptr; }));
+    auto* nickname = dynamic_cast<NicknameScene*>(shownPopup());
+    ASSERT_NE(nickname->getEditBox(), nullptr);
+    EXPECT_FALSE(nickname->getEditBox()->getText().empty()) << "a name is suggested";
+    advance(0.3);
+    tapMiddle(nickname->member("okButton"));
+    // Registered on the server, welcomed, and on the tutorial's pre-play screen.
+    ASSERT_TRUE(waitReal([] { return dynamic_cast<MessageScene*>(shownPopup()) != nullptr; }))
+        << mServer.log();
+    advance(0.3);
+    tapMiddle(dynamic_cast<MessageScene*>(shownPopup())->getOKButton());
+    ASSERT_TRUE(waitReal([] { return screenAs<PrePlayScene>() != nullptr; }));
+    EXPECT_TRUE(GameUser::getInstance()->isRegistered());
+    EXPECT_NE(mServer.log().find("/rest/wapi/ranking/@regist_user/"), std::string::npos);
+    advance(0.4);
+    PrePlayScene* preplay = screenAs<PrePlayScene>();
+    EXPECT_EQ(preplay->getStage().gameIndex, -1);
+    playTheTutorialToTheTitle(preplay);
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, WholeWayFlowTest, ::testing::Values(568.0f, 480.0f),
