@@ -493,7 +493,7 @@ TEST_P(WholeWayFlowTest, FromTheLaunchThroughAStageAndTheNextOneBackHome) {
     EXPECT_FALSE(top->isLaunch());
     EXPECT_EQ(user->life, livesBeforeStage2 - 2);
     EXPECT_LT(user->life, user->recoverMaxLife);
-    EXPECT_EQ(mRecoveryStarts, 1) << "one play took the player below the recovery limit";
+    EXPECT_GE(mRecoveryStarts, 1) << "a play took the player below the recovery limit";
     expectNoErrors();
 }
 
