@@ -2,6 +2,7 @@
 // on disk and the stage bookkeeping of the menus.
 #include "Classes/play/PlayScene.h"
 
+#include <cmath>
 #include <string_view>
 #include <unordered_map>
 
@@ -379,6 +380,16 @@ void PlayScene::onShowGameResult(const GameResult& result) {
     screen->setFields(fields);
     screen->onLoad();
     MyHelpers::replaceScene(scene);
+}
+
+void PlayScene::setStartDelay(bool delay) {
+    // The rules take the hold as they start. A playback builds its screen without one, so the
+    // replay of this game counts from the end of the hold.
+    if (mStartDelay && !delay && mRecorder) {
+        mRecorder->holdStart(
+            std::lround(PlayHost::START_DELAY_SECONDS * Replay::FRAMES_PER_SECOND));
+    }
+    mStartDelay = delay;
 }
 
 // --- Entering and leaving --------------------------------------------------------------------

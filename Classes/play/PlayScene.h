@@ -154,7 +154,7 @@ class PlayScene : public MyBaseScene,
     void clearMember(const std::string& name) override;
     engine::ValueMap& getRestoreGame() override { return mRestoreGame; }
     bool isStartDelay() const override { return mStartDelay; }
-    void setStartDelay(bool delay) override { mStartDelay = delay; }
+    void setStartDelay(bool delay) override;
     // Scheduled by the rules engine every 0.1 s while a game runs.
     void onRepeatTimer(float dt) override;
     // Called by the rules engine when a game ends, before its banner.

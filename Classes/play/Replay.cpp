@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -433,13 +434,20 @@ void Replay::Recorder::stop() {
     }
 }
 
+void Replay::Recorder::holdStart(int64_t frames) {
+    if (!mRecording || mReplay.outcome || frames <= 0) return;
+    mStartFrame += static_cast<uint64_t>(frames);
+    for (Touch& touch : mReplay.touches) touch.frame = std::max<int64_t>(0, touch.frame - frames);
+}
+
 int64_t Replay::Recorder::framesSinceStart() const {
     return static_cast<int64_t>(director()->getTotalFrames() - mStartFrame);
 }
 
 void Replay::Recorder::record(Phase phase, int id, const engine::Vec2& point) {
     if (!mRecording || mReplay.outcome) return;
-    mReplay.touches.push_back(Touch{framesSinceStart(), phase, id, point});
+    // A touch during a held start (the rules ignore it) counts as the first frame's.
+    mReplay.touches.push_back(Touch{std::max<int64_t>(0, framesSinceStart()), phase, id, point});
 }
 
 void Replay::Recorder::finish() {

@@ -1,8 +1,9 @@
 // A recorded game: the random seed, the mode and stage, the design size, and every touch with the
-// frame of virtual time (1/60 s, counted from the moment the play screen was built) at which it
-// was delivered; optionally the outcome it led to. A Recorder writes one while a game is played
-// (by a person in the window or by the simulator's bot), a Player feeds one back through the
-// event dispatcher, so that the real play screen and rules play the same game again.
+// frame of virtual time (1/60 s, counted from the moment the play screen was built, less any hold
+// of its start) at which it was delivered; optionally the outcome it led to. A Recorder writes one
+// while a game is played (by a person in the window or by the simulator's bot), a Player feeds one
+// back through the event dispatcher, so that the real play screen and rules play the same game
+// again.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,8 @@ class Replay {
     // Written into every file; files of another version are refused.
     static constexpr int FORMAT_VERSION = 1;
     static constexpr const char* FORMAT_NAME = "droppiece-replay";
+    // Touches and outcomes are counted in frames of 1/60 s.
+    static constexpr int FRAMES_PER_SECOND = 60;
 
     enum class Phase { DOWN, MOVE, UP, CANCEL };
 
@@ -112,6 +115,10 @@ class Replay::Recorder {
     // Starts recording the play screen built in this frame, whose rules were seeded with `seed`
     // (startGame without building it).
     void attach(int gameIndex, int stageIndex, long seed);
+    // The game's start was held back by `frames` (a screen opened with a transition): the
+    // replay counts from that much later, so that it gives the same game on a screen built
+    // without the hold, as the playback builds it. Touches recorded so far move with it.
+    void holdStart(int64_t frames);
     // Stops listening; what was recorded stays.
     void stop();
     // Takes the outcome now when the game has ended but the per-frame watch has not seen it yet

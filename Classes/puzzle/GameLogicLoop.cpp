@@ -77,7 +77,8 @@ void GameLogic::start() {
         };
         if (playScene->isStartDelay()) {
             playScene->setStartDelay(false);
-            playScene->runActionDelayed(engine::CallFunc::create(sequence), 0.5f);
+            playScene->runActionDelayed(engine::CallFunc::create(sequence),
+                                        PlayHost::START_DELAY_SECONDS);
         } else {
             sequence();
         }

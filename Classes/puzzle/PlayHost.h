@@ -48,7 +48,9 @@ class PlayHost {
 
     // The saved game read when the screen was built; empty for a fresh game.
     virtual engine::ValueMap& getRestoreGame() = 0;
-    // Set when the screen was opened with a transition: the start sequence waits 0.5 s.
+    // Set when the screen was opened with a transition: the start sequence waits
+    // START_DELAY_SECONDS more.
+    static constexpr float START_DELAY_SECONDS = 0.5f;
     virtual bool isStartDelay() const = 0;
     virtual void setStartDelay(bool delay) = 0;
 

@@ -2,12 +2,12 @@
 #include "tests/flows/PlayFlowFixture.h"
 
 #include "Classes/puzzle/rules/BoardText.h"
-#include "Classes/puzzle/rules/PieceGroups.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/KeyValueStore.h"
 #include "engine/media/SpriteFrameCache.h"
 #include "engine/scene/Scene.h"
+#include "tests/flows/FlowHelpers.h"
 
 namespace flowtest {
 
@@ -58,19 +58,11 @@ bool PlayFlowTest::waitUntilPlaying(float limit) {
 }
 
 bool PlayFlowTest::waitUntilIdle(float limit) {
-    return advanceUntil(
-        [] {
-            DropPiece::GameLogic* rules = logic();
-            return !rules || !rules->isPlaying ||
-                   (!rules->isShotFlying() && !rules->isBoardBusy() &&
-                    rules->getShootPiece() != nullptr);
-        },
-        limit);
+    return advanceUntil([] { return isReadyForShot(logic()); }, limit);
 }
 
 engine::Vec2 PlayFlowTest::cellPoint(int row, int col) const {
-    DropPiece::GameLogic* rules = logic();
-    return rules->getPlayArea()->convertToWorldSpace(rules->getPointPiece(row, col));
+    return wellPoint(logic(), row, col);
 }
 
 void PlayFlowTest::tapColumn(int col) {
@@ -154,32 +146,7 @@ bool PlayFlowTest::telopShows(const std::string& name) {
 }
 
 int PlayFlowTest::bestColumn() {
-    DropPiece::GameLogic* rules = logic();
-    if (!rules || !rules->getShootPiece()) return -1;
-    const DropPiece::Rules::Board board = rules->getBoardData();
-    int best = -1, bestSize = 0, lowest = -1, lowestRow = 0;
-    for (int col = 0; col < board.columns(); ++col) {
-        int top = board.rows() - 1;
-        for (int row = 0; row < board.rows(); ++row) {
-            if (board.isOccupied(row, col)) {
-                top = row - 1;
-                break;
-            }
-        }
-        if (top <= 1) continue;
-        if (top > lowestRow) {
-            lowestRow = top;
-            lowest = col;
-        }
-        DropPiece::Rules::Board next = board;
-        next.set(top, col, rules->getShootPiece()->type);
-        int size = static_cast<int>(DropPiece::Rules::getSamePieceList(next, {top, col}).size());
-        if (size >= DropPiece::Rules::MIN_ERASE_GROUP && size > bestSize) {
-            best = col;
-            bestSize = size;
-        }
-    }
-    return best >= 0 ? best : lowest;
+    return flowtest::bestColumn(logic());
 }
 
 }  // namespace flowtest

@@ -20,6 +20,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/ControlButton.h"
 #include "engine/ui/Label.h"
+#include "tests/flows/FlowHelpers.h"
 #include "tests/flows/result/ResultFlowFixture.h"
 
 namespace {
@@ -38,19 +39,6 @@ class PauseFlowTest : public resultflow::ResultFlowTest {
     static PauseScene* pause() {
         return play() ? dynamic_cast<PauseScene*>(play()->getPauseLayer()) : nullptr;
     }
-    // The button whose caption reads `text` (the layout puts the label in the button).
-    static engine::ControlButton* buttonWithText(engine::Node* root, const std::string& text) {
-        if (!root) return nullptr;
-        for (engine::Node* child : root->getChildren()) {
-            if (auto* label = dynamic_cast<engine::Label*>(child)) {
-                if (label->getString() == text) {
-                    if (auto* button = dynamic_cast<engine::ControlButton*>(root)) return button;
-                }
-            }
-            if (engine::ControlButton* found = buttonWithText(child, text)) return found;
-        }
-        return nullptr;
-    }
     // The lost-life popup on screen, or null.
     static LostLifeScene* question() {
         if (MyHelpers::mPopups.empty()) return nullptr;
@@ -58,7 +46,7 @@ class PauseFlowTest : public resultflow::ResultFlowTest {
     }
     // Taps a button of the pause layer by its caption, then lets the tap guard pass.
     void tapButton(const std::string& text) {
-        engine::ControlButton* button = buttonWithText(pause(), text);
+        engine::ControlButton* button = flowtest::buttonWithText(pause(), text);
         ASSERT_NE(button, nullptr) << "no \"" << text << "\" button";
         tap(button);
         advance(0.2f);

@@ -6,10 +6,10 @@
 #include "Classes/puzzle/rules/StageCatalog.h"
 #include "Classes/shell/AppliTopScene.h"
 #include "Classes/shell/MyHelpersScene.h"
-#include "engine/core/EventDispatcher.h"
 #include "engine/host/JniRegistry.h"
 #include "engine/scene/Scene.h"
 #include "host/desktop/DesktopHostServices.h"
+#include "tests/flows/FlowHelpers.h"
 
 namespace resultflow {
 
@@ -103,10 +103,7 @@ PlayResultScene* ResultFlowTest::showResult(const GameRecords::ResultFields& f) 
 }
 
 void ResultFlowTest::tap(engine::Node* node) {
-    ASSERT_NE(node, nullptr);
-    const engine::Size size = node->getContentSize();
-    director()->getEventDispatcher()->tap(
-        node->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2)));
+    flowtest::tapMiddle(node);
 }
 
 std::vector<std::string> ResultFlowTest::callsOf(const std::string& prefix) const {

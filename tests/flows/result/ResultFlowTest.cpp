@@ -3,17 +3,12 @@
 // cleared stage (stars, best, lives, the next stage opened, the player's rank read back), a
 // failed one, a result left before its rank arrives, and the tutorial, which ends on the title.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 
 #include "Classes/account/GameUser.h"
-#include "Classes/account/MyHttpHelpers.h"
 #include "Classes/play/ScreenExits.h"
 #include "Classes/shell/AppliTopScene.h"
 #include "Classes/shell/GameSettings.h"
@@ -22,6 +17,8 @@
 #include "engine/io/HttpClient.h"
 #include "engine/media/SpriteFrameCache.h"
 #include "engine/scene/Scene.h"
+#include "tests/flows/FlowHelpers.h"
+#include "tests/flows/ServerPlayers.h"
 #include "tests/flows/result/ResultFlowFixture.h"
 #include "tests/server/ServerProcess.h"
 
@@ -48,29 +45,13 @@ class ResultPlayFlowTest : public resultflow::ResultFlowTest {
         ResultFlowTest::TearDown();
     }
 
-    // Frames of virtual time, letting the server answer in real time, until `done` holds.
     static bool waitReal(const std::function<bool()>& done, double realSeconds = 30) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return flowtest::waitReal(done, realSeconds);
     }
 
     // A player registered on the server; the game's user becomes it, with `lives` lives.
     void newPlayer(const std::string& nickname, int lives) {
-        httplib::Client client("127.0.0.1", mServer.port());
-        auto res =
-            client.Post("/rest/wapi/ranking/@regist_user/",
-                        MyHttpHelpers::createPostBody({{"app_id", "43"}, {"nickname", nickname}}),
-                        "application/x-www-form-urlencoded");
-        ASSERT_TRUE(res);
-        const auto doc = nlohmann::json::parse(res->body, nullptr, false);
-        ASSERT_TRUE(doc.is_object()) << res->body;
-        GameUser::getInstance()->userId = doc.value("userId", "");
+        GameUser::getInstance()->userId = flowtest::registerOnServer(mServer, nickname);
         ASSERT_FALSE(GameUser::getInstance()->userId.empty());
         GameUser::getInstance()->life = lives;
     }

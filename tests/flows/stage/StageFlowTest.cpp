@@ -4,15 +4,11 @@
 // the play screen; and the back keys from the pre-play screen to the list and to the title. A
 // new player's registration ends on the tutorial's pre-play screen.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 
 #include "Classes/account/GameUser.h"
 #include "Classes/account/MessageScene.h"
@@ -36,6 +32,8 @@
 #include "engine/scene/Sprite.h"
 #include "engine/ui/ClippingNode.h"
 #include "engine/ui/Label.h"
+#include "tests/flows/FlowHelpers.h"
+#include "tests/flows/ServerPlayers.h"
 #include "tests/server/ServerProcess.h"
 
 namespace fs = std::filesystem;
@@ -84,14 +82,7 @@ class StageFlowTest : public ::testing::TestWithParam<float> {
     static void advance(double seconds) { engine::HeadlessEngine::advance(seconds); }
     // Frames of virtual time until `done`; false after `realSeconds` of waiting for the server.
     static bool waitUntil(const std::function<bool()>& done, double realSeconds = 10) {
-        const auto end =
-            std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            engine::HeadlessEngine::frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return flowtest::waitReal(done, realSeconds);
     }
     static engine::Node* screen() {
         engine::Scene* scene = director()->getRunningScene();
@@ -101,13 +92,7 @@ class StageFlowTest : public ::testing::TestWithParam<float> {
     static T* screenAs() {
         return dynamic_cast<T*>(screen());
     }
-    // A mouse click in the middle of `node`.
-    static void click(engine::Node* node) {
-        ASSERT_NE(node, nullptr);
-        const engine::Size size = node->getContentSize();
-        director()->getEventDispatcher()->tap(
-            node->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2)));
-    }
+    static void click(engine::Node* node) { flowtest::tapMiddle(node); }
     static void pressBack() {
         director()->getEventDispatcher()->keyReleased(engine::EventKeyboard::KeyCode::KEY_BACK);
     }
@@ -115,17 +100,9 @@ class StageFlowTest : public ::testing::TestWithParam<float> {
     // A player made on the server directly, with a score on `board` and, when `picture`, a
     // picture of their own.
     std::string otherPlayer(const std::string& name, int board, int score, bool picture) {
-        httplib::Client client("127.0.0.1", mServer.port());
-        auto reg = client.Post("/rest/wapi/ranking/@regist_user/", "app_id=43&nickname=" + name,
-                               "application/x-www-form-urlencoded");
-        EXPECT_TRUE(reg && reg->status == 200);
-        if (!reg) return "";
-        const std::string id = nlohmann::json::parse(reg->body).value("userId", "");
-        auto posted = client.Post(
-            ("/ranking/en/" + id + "/" + std::to_string(board) + "/5/leader_board_f/").c_str(),
-            "reg=1&access_key=a3c5d1e0b9f27d6c&score=" + std::to_string(score),
-            "application/x-www-form-urlencoded");
-        EXPECT_TRUE(posted && posted->status == 200);
+        const std::string id = flowtest::registerOnServer(mServer, name);
+        if (id.empty()) return "";
+        flowtest::postScore(mServer, id, board, score);
         if (picture) {
             fs::copy_file(HeadlessGame::findResourceRoot() + "/resources-iphone/nopicture.png",
                           fs::path(mWork) / "pictures" / (id + ".png"));
