@@ -330,13 +330,13 @@ TEST_P(PrePlaySceneTest, TwoQuickTapsSpendOneLife) {
 TEST_P(PrePlaySceneTest, AFailedSpendShowsTheErrorAndLetsPlayBeTriedAgain) {
     GameUser* user = GameUser::getInstance();
     user->userId = "1234";
-    // A damaged limit (below zero) makes the life system refuse the spend.
     user->life = 1;
-    user->maxLife = -1;
     PrePlayScene* screen = open(stage(0, 0));
     ASSERT_NE(screen, nullptr);
     advance(0.6);
     screen->onClickPlay();
+    // The last life goes elsewhere while the heart flies: the life system refuses the spend.
+    user->life = 0;
     advance(1.0);
     EXPECT_FALSE(screen->isPlayStarted());
     EXPECT_FALSE(user->lifeSpending);
