@@ -37,6 +37,7 @@ constexpr double FRAME_INTERVAL = 1.0 / 60;
 // The sink in place before the launch routed the log: it takes the lines the host cannot.
 engine::LogSink sPreviousSink;
 bool sInHostLog = false;
+bool sHostLineIsError = false;
 
 void writeToPrevious(engine::LogLevel level, const std::string& text) {
     if (sPreviousSink) {
@@ -51,14 +52,18 @@ void hostLogSink(engine::LogLevel level, const std::string& text) {
     if (level == engine::LogLevel::DEBUG) return;
     // A host whose log handler logs through the engine again (the desktop's prints the line)
     // ends here the second time round.
+    // It comes back at the host's own level (the desktop prints every line as information):
+    // an error stays an error for whoever listens after the host.
     if (sInHostLog) {
-        writeToPrevious(level, text);
+        writeToPrevious(sHostLineIsError ? engine::LogLevel::ERROR : level, text);
         return;
     }
     sInHostLog = true;
+    sHostLineIsError = level == engine::LogLevel::ERROR;
     const bool taken =
         MyOSService::logToHost(level == engine::LogLevel::ERROR ? "error: " + text : text);
     sInHostLog = false;
+    sHostLineIsError = false;
     if (!taken) writeToPrevious(level, text);
 }
 

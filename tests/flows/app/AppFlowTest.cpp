@@ -294,10 +294,12 @@ TEST_F(AppFlowTest, TheEngineLogGoesToTheHostLogFromTheLaunch) {
     std::vector<std::string> hostLines;
     engine::JniRegistry::install(OS_CLASS, "log", "(Ljava/lang/String;)V",
                                  [&](const engine::JniArgs& args) {
-                                     hostLines.push_back(std::get<std::string>(args.at(0)));
+                                     const std::string line = std::get<std::string>(args.at(0));
+                                     hostLines.push_back(line);
                                      // A host that prints through the engine again must not
-                                     // loop: the line goes to the log in place before.
-                                     engine::logInfo("host printed a line");
+                                     // loop: the line goes to the log in place before, an
+                                     // error still as an error.
+                                     engine::logInfo("host: %s", line.c_str());
                                      return engine::JniValue();
                                  });
     launch(1080, 1920);
@@ -306,13 +308,15 @@ TEST_F(AppFlowTest, TheEngineLogGoesToTheHostLogFromTheLaunch) {
     engine::logError("a failure");
     engine::log(engine::LogLevel::DEBUG, "a trace");
     EXPECT_EQ(hostLines, (std::vector<std::string>{"a line of 1", "error: a failure"}));
-    EXPECT_EQ(errors, std::vector<std::string>{}) << "the host took the error line";
+    EXPECT_EQ(errors, std::vector<std::string>{"host: error: a failure"})
+        << "only the error line, printed back by the host, reaches the log's error list";
 
     app.reset();
     hostLines.clear();
     engine::logError("after the application");
     EXPECT_TRUE(hostLines.empty()) << "the log in place before comes back";
-    EXPECT_EQ(errors, std::vector<std::string>{"after the application"});
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{"host: error: a failure", "after the application"}));
 }
 
 }  // namespace
