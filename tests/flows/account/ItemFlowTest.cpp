@@ -1,11 +1,16 @@
 // Owned items against the real reference server, in virtual time: loaded at registration, put
 // into the shooter from the play screen's item bar and saved, given back, a failed save that
 // loses nothing, and the daily present once per server day.
+#include <memory>
+#include <ostream>
+
 #include "Classes/account/DailyBonusScene.h"
 #include "Classes/account/GameUser.h"
 #include "Classes/play/GotPresentScene.h"
 #include "Classes/play/PlayScene.h"
 #include "Classes/puzzle/GameLogic.h"
+#include "Classes/shell/Constant.h"
+#include "Classes/shell/GameSettings.h"
 #include "Classes/shell/LoadingScene.h"
 #include "Classes/shell/MyUserDefault.h"
 #include "engine/core/Director.h"
@@ -14,8 +19,10 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/Label.h"
 #include "tests/flows/account/AccountFlowFixture.h"
+#include "tests/flows/account/FaultyServer.h"
 
 using accountflow::AccountFlowTest;
+using accountflow::FaultyServer;
 
 namespace {
 
@@ -162,6 +169,62 @@ TEST_F(ItemFlowTest, AFailedSaveLosesNoItemAndShowsTheErrorPopup) {
                  LoadingScene::findInstance(engine::Director::getInstance()->getRunningScene())
                      ->isVisible());
 }
+
+// A load the server calls a success (ret 0) that carries no item data object.
+struct ItemsWithoutData {
+    const char* name;
+    const char* body;
+};
+void PrintTo(const ItemsWithoutData& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ItemsWithoutDataTest : public ItemFlowTest,
+                             public ::testing::WithParamInterface<ItemsWithoutData> {};
+
+TEST_P(ItemsWithoutDataTest, FailsAndLeavesTheItemsNotLoadedAndUnsaveable) {
+    registerPlayer("nodata");
+    ASSERT_TRUE(give({{8, -5, 0, 2}}));
+    FaultyServer faulty(200, GetParam().body, false, Constant::WAPI::WAPI_LOAD_USER, baseUrl());
+    GameSettings::set("wapi.baseUrl", faulty.url());
+    const size_t errorsBefore = errors().size();
+
+    int answers = 0;
+    bool result = true;
+    user()->getOwnItems([&](bool ok, const GameUser::ItemMap&) {
+        ++answers;
+        result = ok;
+    });
+    ASSERT_TRUE(waitUntil([&] { return answers > 0; }));
+    advance(0.5f);
+    EXPECT_EQ(answers, 1);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(faulty.faults(), 1);
+    EXPECT_TRUE(user()->itemsNotLoaded);
+    ASSERT_EQ(user()->ownItems.count(-5), 1u);
+    EXPECT_EQ(user()->ownItems.at(-5).count, 2);  // the map as it was
+    bool named = false;
+    for (size_t k = errorsBefore; k < errors().size(); ++k) {
+        named |= errors()[k].find("gameUserDatas") != std::string::npos;
+    }
+    EXPECT_TRUE(named) << "the fault is logged with what is missing";
+    // Not loaded: nothing may be written over the items the server holds.
+    EXPECT_FALSE(answer([&](GameUser::Callback done) { user()->saveOwnItem(done); }));
+    EXPECT_EQ(faulty.faults(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ItemsWithoutDataTest,
+    ::testing::Values(
+        ItemsWithoutData{"NoList", R"({"ret":0})"},
+        ItemsWithoutData{"EmptyList", R"({"ret":0,"list":[]})"},
+        ItemsWithoutData{"NoDataObject", R"({"ret":0,"list":[{}]})"},
+        ItemsWithoutData{"NullData", R"({"ret":0,"list":[{"gameUserDatas":null}]})"},
+        ItemsWithoutData{
+            "ListIsAnObject",
+            R"({"ret":0,"list":{"first":{"gameUserDatas":{"gameData":"8_-5_0_9,"}}}})"},
+        ItemsWithoutData{"TextData", R"({"ret":0,"list":[{"gameUserDatas":"8_-5_0_9,"}]})"}),
+    [](const ::testing::TestParamInfo<ItemsWithoutData>& info) { return info.param.name; });
 
 TEST_F(ItemFlowTest, TheDailyPresentComesOncePerServerDay) {
     auto doc = params();
