@@ -148,14 +148,32 @@ TEST_F(ItemFlowTest, AnItemTappedInPlayBecomesTheShootersPieceAndIsSavedThenGive
     EXPECT_EQ(serverItems()[-5].count, 11);
 }
 
-TEST_F(ItemFlowTest, AFailedSaveLosesNoItemAndShowsTheErrorPopup) {
+// How an item's save fails: the server is gone, or it answers the save with 500.
+struct SaveFault {
+    const char* name;
+    bool stopped;
+};
+void PrintTo(const SaveFault& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ItemSaveFaultTest : public ItemFlowTest, public ::testing::WithParamInterface<SaveFault> {};
+
+TEST_P(ItemSaveFaultTest, AFailedSaveLosesNoItemAndShowsTheErrorPopup) {
     registerPlayer("unlucky");
     ASSERT_TRUE(give({{8, -5, 0, 2}}));
     DropPiece::GameLogic* logic = openPlay();
     ASSERT_NE(logic, nullptr);
     ASSERT_EQ(logic->getOwnItemButtons().size(), 1u);
     const int before = logic->getShootPiece()->type;
-    stopServer();
+    std::unique_ptr<FaultyServer> faulty;
+    if (GetParam().stopped) {
+        stopServer();
+    } else {
+        faulty = std::make_unique<FaultyServer>(500, R"({"ret":20,"error":"server fault"})", false,
+                                                Constant::WAPI::WAPI_STORE_USER, baseUrl());
+        GameSettings::set("wapi.baseUrl", faulty->url());
+    }
 
     tapNode(logic->getOwnItemButtons().at(0));
     ASSERT_TRUE(waitUntil([&] { return !logic->isItemRequestRunning(); }, 30));
@@ -164,11 +182,26 @@ TEST_F(ItemFlowTest, AFailedSaveLosesNoItemAndShowsTheErrorPopup) {
     EXPECT_EQ(logic->getSelectedItem(), -1);
     EXPECT_EQ(logic->getOwnItemLabels().at(0)->getString(), "2");
     EXPECT_EQ(user()->ownItems[-5].count, 2);  // the local count is as it was
-    EXPECT_GE(errorPopups(), 1);
+    EXPECT_EQ(errorPopups(), 1);
     EXPECT_FALSE(LoadingScene::findInstance(engine::Director::getInstance()->getRunningScene()) &&
                  LoadingScene::findInstance(engine::Director::getInstance()->getRunningScene())
                      ->isVisible());
+    if (!faulty) return;
+
+    // The server is back: the next use spends one of the two, and the server agrees.
+    EXPECT_EQ(faulty->faults(), 1);
+    GameSettings::set("wapi.baseUrl", baseUrl());
+    EXPECT_TRUE(answer([&](GameUser::Callback done) { user()->useOwnItem({8, -5, 0, 1}, done); }));
+    EXPECT_EQ(user()->ownItems[-5].count, 1);
+    EXPECT_EQ(serverItems()[-5].count, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, ItemSaveFaultTest,
+                         ::testing::Values(SaveFault{"ServerStopped", true},
+                                           SaveFault{"ServerFault500", false}),
+                         [](const ::testing::TestParamInfo<SaveFault>& info) {
+                             return info.param.name;
+                         });
 
 // A load the server calls a success (ret 0) that carries no item data object.
 struct ItemsWithoutData {
