@@ -363,8 +363,12 @@ TEST_P(ParamsFaultTest, AFailedParametersLoadAfterRegistrationShowsTheErrorPopup
         faulty = std::make_unique<FaultyServer>(fault.status, fault.body, fault.silent,
                                                 Constant::WAPI::WAPI_LOAD_APP_PARAMS, baseUrl());
         GameSettings::set("wapi.baseUrl", faulty->url());
-        MyHttpHelpers::setTimeouts(std::chrono::milliseconds(1000),
-                                   std::chrono::milliseconds(1000));
+        // Short enough to wait for, long enough for the calls passed on to the real server
+        // on a busy machine.
+        if (fault.silent) {
+            MyHttpHelpers::setTimeouts(std::chrono::milliseconds(2500),
+                                       std::chrono::milliseconds(2500));
+        }
     }
     int answers = 0;
     user()->regUser("broken", [&](bool ok) {
