@@ -129,13 +129,14 @@ void GameUser::getOwnItems(ItemsCallback callback) {
                 return;
             }
             const engine::Json* list = root->getItem("list");
-            const engine::Json* first = list ? list->at(0) : nullptr;
+            const engine::Json* first = list && list->isArray() ? list->at(0) : nullptr;
             const engine::Json* datas = first ? first->getItem("gameUserDatas") : nullptr;
-            if (datas == nullptr) {
+            // Only an object is the data: a null or a bare text in its place is not.
+            if (datas == nullptr || !datas->isObject()) {
                 // A success without the data: nothing was loaded, so the map may not be saved
                 // over what the server holds.
                 engine::logError(
-                    "GameUser: owned items reply has no \"gameUserDatas\" in "
+                    "GameUser: owned items reply has no \"gameUserDatas\" object in "
                     "list[0]; the items stay not loaded");
                 itemsNotLoaded = true;
                 callback(false, empty);

@@ -101,16 +101,10 @@ void AccountFlowTest::SetUp() {
 }
 
 void AccountFlowTest::TearDown() {
-    // Replies still on their way are delivered while the user they answer is alive (a reply
-    // may send the next request, so wait until nothing is left at all).
-    for (int quiet = 0; quiet < 3;) {
-        const bool idle = engine::HttpClient::getInstance().pendingCount() == 0;
-        quiet = idle ? quiet + 1 : 0;
-        if (!waitUntil([] { return engine::HttpClient::getInstance().pendingCount() == 0; }, 5)) {
-            break;
-        }
-        advance(1.0f / 60);
-    }
+    // Replies still on their way are delivered while the user they answer is alive, also after
+    // a test that left the application in the background (no frames, so no replies handled).
+    engine::Director::getInstance()->startAnimation();
+    settle(5);
     engine::HttpClient::destroyInstance();
     GameUser::destroyInstance();
     GameUser::setTutorialSceneFactory(nullptr);
@@ -135,6 +129,19 @@ void AccountFlowTest::TearDown() {
 
 void AccountFlowTest::advance(float seconds) {
     engine::Director::getInstance()->advance(seconds);
+}
+
+void AccountFlowTest::settle(double realSeconds) {
+    // A reply may send the next request, so it takes a few quiet frames in a row.
+    for (int quiet = 0; quiet < 3;) {
+        const bool idle = engine::HttpClient::getInstance().pendingCount() == 0;
+        quiet = idle ? quiet + 1 : 0;
+        if (!waitUntil([] { return engine::HttpClient::getInstance().pendingCount() == 0; },
+                       realSeconds)) {
+            break;
+        }
+        advance(1.0f / 60);
+    }
 }
 
 bool AccountFlowTest::waitUntil(const std::function<bool()>& done, double realSeconds) {

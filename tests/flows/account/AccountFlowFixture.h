@@ -41,6 +41,8 @@ class AccountFlowTest : public ::testing::Test {
     // for the server.
     bool waitUntil(const std::function<bool()>& done, double realSeconds = 10);
     static void advance(float seconds);
+    // Frames until no request is in flight and no reply waits for its frame to be handled.
+    void settle(double realSeconds = 10);
 
     // The operator's parameters file as the server serves it; write it back with writeParams.
     nlohmann::ordered_json params() const;

@@ -2,14 +2,15 @@
 // order, the stored-id check, the server clock, the application parameters, the welcome message,
 // the operator's announcement with its picture, the update prompt, and one failure for every
 // kind of broken reply.
-#include <httplib.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
+#include <ostream>
 #include <thread>
 
 #include "Classes/account/MyHttpHelpers.h"
+#include "Classes/shell/Constant.h"
 #include "Classes/shell/GameSettings.h"
 #include "Classes/shell/LoadingScene.h"
 #include "Classes/shell/MyHelpers.h"
@@ -21,8 +22,10 @@
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Scene.h"
 #include "tests/flows/account/AccountFlowFixture.h"
+#include "tests/flows/account/FaultyServer.h"
 
 using accountflow::AccountFlowTest;
+using accountflow::FaultyServer;
 
 namespace {
 
@@ -282,32 +285,6 @@ TEST_F(AccountFlowTest, AnAnnouncementWithAPictureIsShownOncePerRevisionAndCount
     EXPECT_EQ(MyUserDefault::getInstance()->getIntegerForKey("message.key.message"), 3);
 }
 
-// A server that answers every call with `status` and `body`, or not at all.
-class FaultyServer {
-  public:
-    FaultyServer(int status, std::string body, bool silent) {
-        mServer.Post(".*", [=](const httplib::Request&, httplib::Response& res) {
-            if (silent) std::this_thread::sleep_for(std::chrono::milliseconds(600));
-            res.status = status;
-            res.set_content(body, "application/json");
-        });
-        // One reply per connection, so stopping never waits for an idle keep-alive.
-        mServer.set_keep_alive_max_count(1);
-        mPort = mServer.bind_to_any_port("127.0.0.1");
-        mThread = std::thread([this] { mServer.listen_after_bind(); });
-    }
-    ~FaultyServer() {
-        mServer.stop();
-        mThread.join();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(mPort); }
-
-  private:
-    httplib::Server mServer;
-    int mPort = 0;
-    std::thread mThread;
-};
-
 TEST_F(AccountFlowTest, BrokenRepliesGiveExactlyOneFailureEach) {
     registerPlayer("faults");
     struct Case {
@@ -361,9 +338,38 @@ TEST_F(AccountFlowTest, BrokenRepliesGiveExactlyOneFailureEach) {
     MyHttpHelpers::resetTimeouts();
 }
 
-TEST_F(AccountFlowTest, AFailedParametersLoadAfterRegistrationShowsTheErrorPopupOnce) {
-    // The operator's file is broken: the server answers 500.
-    writeParamsText("{ this is not json");
+// How the parameters file fails to come after a registration: the operator's file is broken
+// (the real server answers 500), or a server in between answers garbage or nothing at all.
+struct ParamsFault {
+    const char* name;
+    int status;  // 0: the real server answers
+    const char* body;
+    bool silent;
+};
+void PrintTo(const ParamsFault& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ParamsFaultTest : public AccountFlowTest,
+                        public ::testing::WithParamInterface<ParamsFault> {};
+
+TEST_P(ParamsFaultTest, AFailedParametersLoadAfterRegistrationShowsTheErrorPopupOnce) {
+    const ParamsFault& fault = GetParam();
+    std::unique_ptr<FaultyServer> faulty;
+    if (fault.status == 0) {
+        writeParamsText("{ this is not json");
+    } else {
+        // Only the parameters call fails; the registration and the items pass to the server.
+        faulty = std::make_unique<FaultyServer>(fault.status, fault.body, fault.silent,
+                                                Constant::WAPI::WAPI_LOAD_APP_PARAMS, baseUrl());
+        GameSettings::set("wapi.baseUrl", faulty->url());
+        // Short enough to wait for, long enough for the calls passed on to the real server
+        // on a busy machine.
+        if (fault.silent) {
+            MyHttpHelpers::setTimeouts(std::chrono::milliseconds(2500),
+                                       std::chrono::milliseconds(2500));
+        }
+    }
     int answers = 0;
     user()->regUser("broken", [&](bool ok) {
         EXPECT_TRUE(ok);
@@ -371,12 +377,27 @@ TEST_F(AccountFlowTest, AFailedParametersLoadAfterRegistrationShowsTheErrorPopup
     });
     ASSERT_TRUE(waitUntil([&] { return errorPopups() > 0; }));
     advance(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    advance(1);
     EXPECT_EQ(answers, 1);
     EXPECT_EQ(errorPopups(), 1);
     EXPECT_EQ(user()->life, 0);
     EXPECT_EQ(tutorialScenes, 0);
-    EXPECT_TRUE(
-        waitUntil([&] { return requests().back().find("status=500") != std::string::npos; }));
+    EXPECT_FALSE(user()->userId.empty());
+    if (faulty) {
+        EXPECT_EQ(faulty->faults(), 1);
+    } else {
+        EXPECT_TRUE(
+            waitUntil([&] { return requests().back().find("status=500") != std::string::npos; }));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, ParamsFaultTest,
+                         ::testing::Values(ParamsFault{"BrokenFile", 0, "", false},
+                                           ParamsFault{"Garbage", 200, "<html>not json", false},
+                                           ParamsFault{"TimeOut", 200, "{}", true}),
+                         [](const ::testing::TestParamInfo<ParamsFault>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace

@@ -1,11 +1,16 @@
 // Owned items against the real reference server, in virtual time: loaded at registration, put
 // into the shooter from the play screen's item bar and saved, given back, a failed save that
 // loses nothing, and the daily present once per server day.
+#include <memory>
+#include <ostream>
+
 #include "Classes/account/DailyBonusScene.h"
 #include "Classes/account/GameUser.h"
 #include "Classes/play/GotPresentScene.h"
 #include "Classes/play/PlayScene.h"
 #include "Classes/puzzle/GameLogic.h"
+#include "Classes/shell/Constant.h"
+#include "Classes/shell/GameSettings.h"
 #include "Classes/shell/LoadingScene.h"
 #include "Classes/shell/MyUserDefault.h"
 #include "engine/core/Director.h"
@@ -14,8 +19,10 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/Label.h"
 #include "tests/flows/account/AccountFlowFixture.h"
+#include "tests/flows/account/FaultyServer.h"
 
 using accountflow::AccountFlowTest;
+using accountflow::FaultyServer;
 
 namespace {
 
@@ -141,14 +148,32 @@ TEST_F(ItemFlowTest, AnItemTappedInPlayBecomesTheShootersPieceAndIsSavedThenGive
     EXPECT_EQ(serverItems()[-5].count, 11);
 }
 
-TEST_F(ItemFlowTest, AFailedSaveLosesNoItemAndShowsTheErrorPopup) {
+// How an item's save fails: the server is gone, or it answers the save with 500.
+struct SaveFault {
+    const char* name;
+    bool stopped;
+};
+void PrintTo(const SaveFault& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ItemSaveFaultTest : public ItemFlowTest, public ::testing::WithParamInterface<SaveFault> {};
+
+TEST_P(ItemSaveFaultTest, AFailedSaveLosesNoItemAndShowsTheErrorPopup) {
     registerPlayer("unlucky");
     ASSERT_TRUE(give({{8, -5, 0, 2}}));
     DropPiece::GameLogic* logic = openPlay();
     ASSERT_NE(logic, nullptr);
     ASSERT_EQ(logic->getOwnItemButtons().size(), 1u);
     const int before = logic->getShootPiece()->type;
-    stopServer();
+    std::unique_ptr<FaultyServer> faulty;
+    if (GetParam().stopped) {
+        stopServer();
+    } else {
+        faulty = std::make_unique<FaultyServer>(500, R"({"ret":20,"error":"server fault"})", false,
+                                                Constant::WAPI::WAPI_STORE_USER, baseUrl());
+        GameSettings::set("wapi.baseUrl", faulty->url());
+    }
 
     tapNode(logic->getOwnItemButtons().at(0));
     ASSERT_TRUE(waitUntil([&] { return !logic->isItemRequestRunning(); }, 30));
@@ -157,11 +182,82 @@ TEST_F(ItemFlowTest, AFailedSaveLosesNoItemAndShowsTheErrorPopup) {
     EXPECT_EQ(logic->getSelectedItem(), -1);
     EXPECT_EQ(logic->getOwnItemLabels().at(0)->getString(), "2");
     EXPECT_EQ(user()->ownItems[-5].count, 2);  // the local count is as it was
-    EXPECT_GE(errorPopups(), 1);
+    EXPECT_EQ(errorPopups(), 1);
     EXPECT_FALSE(LoadingScene::findInstance(engine::Director::getInstance()->getRunningScene()) &&
                  LoadingScene::findInstance(engine::Director::getInstance()->getRunningScene())
                      ->isVisible());
+    if (!faulty) return;
+
+    // The server is back: the next use spends one of the two, and the server agrees.
+    EXPECT_EQ(faulty->faults(), 1);
+    GameSettings::set("wapi.baseUrl", baseUrl());
+    EXPECT_TRUE(answer([&](GameUser::Callback done) { user()->useOwnItem({8, -5, 0, 1}, done); }));
+    EXPECT_EQ(user()->ownItems[-5].count, 1);
+    EXPECT_EQ(serverItems()[-5].count, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, ItemSaveFaultTest,
+                         ::testing::Values(SaveFault{"ServerStopped", true},
+                                           SaveFault{"ServerFault500", false}),
+                         [](const ::testing::TestParamInfo<SaveFault>& info) {
+                             return info.param.name;
+                         });
+
+// A load the server calls a success (ret 0) that carries no item data object.
+struct ItemsWithoutData {
+    const char* name;
+    const char* body;
+};
+void PrintTo(const ItemsWithoutData& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ItemsWithoutDataTest : public ItemFlowTest,
+                             public ::testing::WithParamInterface<ItemsWithoutData> {};
+
+TEST_P(ItemsWithoutDataTest, FailsAndLeavesTheItemsNotLoadedAndUnsaveable) {
+    registerPlayer("nodata");
+    ASSERT_TRUE(give({{8, -5, 0, 2}}));
+    FaultyServer faulty(200, GetParam().body, false, Constant::WAPI::WAPI_LOAD_USER, baseUrl());
+    GameSettings::set("wapi.baseUrl", faulty.url());
+    const size_t errorsBefore = errors().size();
+
+    int answers = 0;
+    bool result = true;
+    user()->getOwnItems([&](bool ok, const GameUser::ItemMap&) {
+        ++answers;
+        result = ok;
+    });
+    ASSERT_TRUE(waitUntil([&] { return answers > 0; }));
+    advance(0.5f);
+    EXPECT_EQ(answers, 1);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(faulty.faults(), 1);
+    EXPECT_TRUE(user()->itemsNotLoaded);
+    ASSERT_EQ(user()->ownItems.count(-5), 1u);
+    EXPECT_EQ(user()->ownItems.at(-5).count, 2);  // the map as it was
+    bool named = false;
+    for (size_t k = errorsBefore; k < errors().size(); ++k) {
+        named |= errors()[k].find("gameUserDatas") != std::string::npos;
+    }
+    EXPECT_TRUE(named) << "the fault is logged with what is missing";
+    // Not loaded: nothing may be written over the items the server holds.
+    EXPECT_FALSE(answer([&](GameUser::Callback done) { user()->saveOwnItem(done); }));
+    EXPECT_EQ(faulty.faults(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ItemsWithoutDataTest,
+    ::testing::Values(
+        ItemsWithoutData{"NoList", R"({"ret":0})"},
+        ItemsWithoutData{"EmptyList", R"({"ret":0,"list":[]})"},
+        ItemsWithoutData{"NoDataObject", R"({"ret":0,"list":[{}]})"},
+        ItemsWithoutData{"NullData", R"({"ret":0,"list":[{"gameUserDatas":null}]})"},
+        ItemsWithoutData{
+            "ListIsAnObject",
+            R"({"ret":0,"list":{"first":{"gameUserDatas":{"gameData":"8_-5_0_9,"}}}})"},
+        ItemsWithoutData{"TextData", R"({"ret":0,"list":[{"gameUserDatas":"8_-5_0_9,"}]})"}),
+    [](const ::testing::TestParamInfo<ItemsWithoutData>& info) { return info.param.name; });
 
 TEST_F(ItemFlowTest, TheDailyPresentComesOncePerServerDay) {
     auto doc = params();

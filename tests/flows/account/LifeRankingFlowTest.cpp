@@ -4,6 +4,7 @@
 #include "Classes/account/MyHttpHelpers.h"
 #include "Classes/play/GameHelpers.h"
 #include "Classes/shell/DeviceLanguage.h"
+#include "Classes/shell/GameApplication.h"
 #include "Classes/shell/LocalizedString.h"
 #include "Classes/shell/MyHelpers.h"
 #include "engine/core/Director.h"
@@ -95,7 +96,9 @@ TEST_F(AccountFlowTest, GoingToTheBackgroundPlansTheNotificationsWithTheOperator
     user()->addLife(nullptr, -1);
     ASSERT_EQ(user()->life, 3);
     advance(100.5f);
-    user()->scheduleUnuseNotification();
+    // The host tells the application it went to the background.
+    GameApplication app;
+    app.applicationDidEnterBackground();
     auto planned = DesktopHostServices::plannedNotifications();
     ASSERT_EQ(planned.size(), 4u);
     const float hours[] = {24, 72, 168};
@@ -111,15 +114,22 @@ TEST_F(AccountFlowTest, GoingToTheBackgroundPlansTheNotificationsWithTheOperator
     // Two lives to come at 900 s each, 100 s of the first period gone.
     EXPECT_EQ(planned[3].id, 10);
     EXPECT_FLOAT_EQ(planned[3].seconds, 1700);
+    EXPECT_DOUBLE_EQ(planned[3].dueAt, clock.now() + 1700);
     EXPECT_EQ(planned[3].text, "Your Staminya is full again, meow! Come back and play!");
 
-    // A Japanese device gets the Japanese texts.
+    // Back on a Japanese device, and away again ten minutes later: planned anew, in Japanese.
     DeviceLanguage::force("ja");
     LocalizedStrings::reset();
-    user()->scheduleUnuseNotification();
+    app.applicationWillEnterForeground();
+    settle();
+    clock.advance(600);
+    app.applicationDidEnterBackground();
     planned = DesktopHostServices::plannedNotifications();
     ASSERT_EQ(planned.size(), 4u);
+    EXPECT_EQ(planned[0].id, 1);
     EXPECT_EQ(planned[0].text, "スタミニャが満タンだニャ！遊びに来てニャ～");
+    EXPECT_DOUBLE_EQ(planned[0].dueAt, clock.now() + 24 * 3600);
+    EXPECT_EQ(planned[3].id, 10);
     EXPECT_EQ(planned[3].text, "スタミニャが回復したニャー！まってるニャ～");
 }
 

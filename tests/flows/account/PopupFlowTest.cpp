@@ -1,20 +1,28 @@
 // The account's popups where the flows open them, against the real reference server: the
 // nickname entry (a suggested name, Japanese, emoji, a name past the limit, an empty one), the
 // got-life popup of a daily present, the no-life countdown and the lost-life question.
+#include <chrono>
+#include <memory>
+#include <ostream>
+
 #include "Classes/account/DailyBonusScene.h"
 #include "Classes/account/GotLifeScene.h"
 #include "Classes/account/LostLifeScene.h"
+#include "Classes/account/MyHttpHelpers.h"
 #include "Classes/account/NicknameScene.h"
 #include "Classes/account/NoLifeScene.h"
 #include "Classes/shell/ErrorScene.h"
+#include "Classes/shell/GameSettings.h"
 #include "Classes/shell/MyHelpers.h"
 #include "Classes/shell/MyUserDefault.h"
 #include "Classes/shell/Toast.h"
 #include "engine/core/Director.h"
 #include "engine/ui/Label.h"
 #include "tests/flows/account/AccountFlowFixture.h"
+#include "tests/flows/account/FaultyServer.h"
 
 using accountflow::AccountFlowTest;
+using accountflow::FaultyServer;
 
 namespace {
 
@@ -102,20 +110,56 @@ TEST_F(PopupFlowTest, AnEmptyNicknameShowsAToastAndSendsNothing) {
     EXPECT_EQ(shownPopup<NicknameScene>(), popup);
 }
 
-TEST_F(PopupFlowTest, AFailedRegistrationLeavesTheNicknamePopupForAnotherTry) {
+// How the registration call fails: no server, or one that answers 500, garbage or nothing.
+struct RegistrationFault {
+    const char* name;
+    bool stopped;
+    int status;
+    const char* body;
+    bool silent;
+};
+void PrintTo(const RegistrationFault& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RegistrationFaultTest : public PopupFlowTest,
+                              public ::testing::WithParamInterface<RegistrationFault> {};
+
+TEST_P(RegistrationFaultTest, AFailedRegistrationLeavesTheNicknamePopupForAnotherTry) {
+    const RegistrationFault& fault = GetParam();
     NicknameScene* popup = open<NicknameScene>();
     ASSERT_NE(popup, nullptr);
-    stopServer();
+    std::unique_ptr<FaultyServer> faulty;
+    if (fault.stopped) {
+        stopServer();
+    } else {
+        faulty = std::make_unique<FaultyServer>(fault.status, fault.body, fault.silent);
+        GameSettings::set("wapi.baseUrl", faulty->url());
+        MyHttpHelpers::setTimeouts(std::chrono::milliseconds(1000),
+                                   std::chrono::milliseconds(1000));
+    }
     tapButton(popup->member("okButton"));
     ASSERT_TRUE(waitUntil([&] { return !popup->isRegistering(); }, 30));
+    advance(1);
     EXPECT_FALSE(user()->isRegistered());
     EXPECT_EQ(shownPopup<NicknameScene>(), popup);
-    bool errorShown = false;
+    int errorsShown = 0;
     for (engine::Node* child : engine::Director::getInstance()->getRunningScene()->getChildren()) {
-        errorShown |= dynamic_cast<ErrorScene*>(child) != nullptr;
+        if (dynamic_cast<ErrorScene*>(child) != nullptr) ++errorsShown;
     }
-    EXPECT_TRUE(errorShown);
+    EXPECT_EQ(errorsShown, 1);
+    if (faulty) {
+        EXPECT_EQ(faulty->faults(), 1);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RegistrationFaultTest,
+    ::testing::Values(RegistrationFault{"ServerStopped", true, 0, "", false},
+                      RegistrationFault{"ServerFault500", false, 500, R"({"ret":20})", false},
+                      RegistrationFault{"Garbage", false, 200, "<html>not json", false},
+                      RegistrationFault{"TimeOut", false, 200, "{}", true}),
+    [](const ::testing::TestParamInfo<RegistrationFault>& info) { return info.param.name; });
 
 TEST_F(PopupFlowTest, ALifeFromTheDailyPresentShowsStaminyaPlusOne) {
     auto doc = params();
