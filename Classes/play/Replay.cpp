@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <typeinfo>
 
 #include "Classes/play/PlayScene.h"
 #include "Classes/puzzle/GameLogic.h"
@@ -352,7 +353,14 @@ engine::Scene* Replay::createPlayScene() const {
 
 DropPiece::GameLogic* Replay::currentRules() {
     PlayScene* scene = PlayScene::getCurrentScene();
-    return scene ? dynamic_cast<DropPiece::GameLogic*>(scene->getGameLogic()) : nullptr;
+    GameLogicBase* logic = scene ? scene->getGameLogic() : nullptr;
+    if (!logic) return nullptr;
+    // Asked on every frame of a recorded game: the exact type is a pointer comparison, the
+    // cast a walk of the class hierarchy.
+    if (typeid(*logic) == typeid(DropPiece::GameLogic)) {
+        return static_cast<DropPiece::GameLogic*>(logic);
+    }
+    return dynamic_cast<DropPiece::GameLogic*>(logic);
 }
 
 std::optional<Replay::Outcome> Replay::captureOutcome(int64_t frames) {

@@ -14,6 +14,19 @@ namespace MyHelpers {
 namespace {
 // The sheet every screen draws from; it is loaded again after each clean-up of the caches.
 constexpr const char* COMMON_SHEET = "02_Common.plist";
+
+// `format` with its one "%d" replaced by `digit`; a format of any other shape goes through
+// formatString. Counters change with every score, so the common shape skips the formatter.
+std::string digitName(const std::string& format, int digit) {
+    const size_t at = format.find('%');
+    if (at == std::string::npos || format.compare(at, 2, "%d") != 0 ||
+        format.find('%', at + 2) != std::string::npos) {
+        return formatString(format.c_str(), digit);
+    }
+    std::string name = format;
+    name.replace(at, 2, 1, static_cast<char>('0' + digit));
+    return name;
+}
 }  // namespace
 
 engine::Sprite* createSprite(const std::string& name) {
@@ -89,7 +102,7 @@ void addTiledBackground(engine::Node* parent, const std::string& name) {
 int applyNumber(const engine::Vector<engine::Sprite*>& sprites, int value,
                 const std::string& format) {
     for (engine::Sprite* sprite : sprites) sprite->setVisible(false);
-    const std::string text = formatString("%d", value);
+    const std::string text = std::to_string(value);
     const long length = static_cast<long>(text.size());
     const long count = static_cast<long>(sprites.size());
     if (length > count || value < 0) {
@@ -102,7 +115,7 @@ int applyNumber(const engine::Vector<engine::Sprite*>& sprites, int value,
         char c = text[static_cast<size_t>(i)];
         if (index < 0 || c < '0' || c > '9') continue;  // no image for a minus sign
         engine::Sprite* sprite = sprites.at(static_cast<size_t>(index));
-        replaceTexture(formatString(format.c_str(), c - '0'), sprite);
+        replaceTexture(digitName(format, c - '0'), sprite);
         sprite->setVisible(true);
     }
     return static_cast<int>(length);
@@ -113,7 +126,7 @@ void applyNumberAndInitCenter(engine::Node* parent, const engine::Vec2& center, 
                               const std::string& format) {
     if (sprites.empty()) {
         for (int i = 0; i < maxDigits; ++i) {
-            engine::Sprite* sprite = createSprite(formatString(format.c_str(), 0));
+            engine::Sprite* sprite = createSprite(digitName(format, 0));
             if (!sprite) return;  // the digit set is missing; already logged
             sprites.pushBack(sprite);
             if (parent) parent->addChild(sprite);

@@ -224,7 +224,7 @@ void Director::advance(float seconds) {
     // A hair of slack so that 0.5 s is exactly 30 frames despite float input.
     while (mAdvanceCarry >= FRAME - 1e-6) {
         mAdvanceCarry -= FRAME;
-        if (auto* manual = dynamic_cast<ManualClock*>(&Clock::current())) manual->advance(FRAME);
+        if (ManualClock* manual = Clock::current().asManual()) manual->advance(FRAME);
         if (mAnimating && !mEnded) step(static_cast<float>(FRAME));
     }
     if (mAdvanceCarry < 0) mAdvanceCarry = 0;

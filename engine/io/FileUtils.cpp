@@ -30,7 +30,36 @@ bool isRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A regular file in reads of its size (until the end, should it have grown); anything else
+// (a pipe, a device, a folder) through a stream, byte by byte as it comes.
 bool readWhole(const std::string& path, std::string& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            out.clear();
+            size_t size = 0;
+            out.resize(static_cast<size_t>(st.st_size) + 1);
+            for (;;) {
+                if (size == out.size()) out.resize(out.size() * 2);
+                const ssize_t n = ::read(fd, out.data() + size, out.size() - size);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) {
+                    const int error = errno;
+                    ::close(fd);
+                    out.clear();
+                    errno = error;
+                    return false;
+                }
+                if (n == 0) break;
+                size += static_cast<size_t>(n);
+            }
+            ::close(fd);
+            out.resize(size);
+            return true;
+        }
+        ::close(fd);
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

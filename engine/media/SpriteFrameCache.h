@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "engine/base/RefPtr.h"
 #include "engine/base/Value.h"
@@ -73,7 +74,8 @@ class SpriteFrameCache {
     // Detaches `name` from the sheet that added it (the frame itself stays).
     void forgetName(const std::string& name);
 
-    std::map<std::string, RefPtr<SpriteFrame>> mFrames;
+    // Looked up by name for every piece and digit a move changes: hashed, not ordered.
+    std::unordered_map<std::string, RefPtr<SpriteFrame>> mFrames;
     std::map<std::string, std::string> mFrameSheet;  // frame name -> sheet key
     std::map<std::string, SheetRecord> mSheets;      // sheet key (full path) -> its frames
     std::map<std::string, SheetSource> mSheetFiles;  // sheet key -> how to read it again

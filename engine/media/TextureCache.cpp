@@ -27,8 +27,9 @@ struct SurfaceFreer {
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFreer>;
 
-// SDL_image and SDL's pixel formats keep process-wide state: images are decoded one at a time
-// (loading happens between games, never in a move).
+// SDL_image's set-up keeps process-wide state: it runs under this lock. Decoding itself keeps
+// its state in each image's own decoder and surfaces (SDL guards its shared pixel formats), so
+// threads bringing up games side by side decode their sheets at once.
 std::mutex& decoderMutex() {
     static std::mutex mutex;
     return mutex;
@@ -39,7 +40,6 @@ std::mutex& decoderMutex() {
 bool decodeImage(const std::vector<uint8_t>& data, int& width, int& height,
                  std::vector<uint8_t>& rgba, std::string& error) {
     StartupTrace::Scope timed("image decoding");
-    std::lock_guard<std::mutex> lock(decoderMutex());
     if (data.empty()) {
         error = "empty file";
         return false;

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include <optional>
 
 #include "engine/base/Log.h"
+#include "engine/base/PerThread.h"
 #include "engine/base/RefPtr.h"
 #include "engine/base/StartupTrace.h"
 #include "engine/core/Director.h"
@@ -51,6 +55,26 @@ LayoutOwner LayoutOwner::of(Ref* owner) {
 }
 
 namespace {
+
+// The documents read last on this thread, by their text: a screen built again (the play
+// screen at every game of a simulation) skips the parse. A text that does not parse is never
+// kept, so its error is logged at every read.
+struct ParsedLayouts {
+    static constexpr size_t CAPACITY = 16;
+    std::unordered_map<std::string, std::shared_ptr<const Json>> byText;
+};
+
+std::shared_ptr<const Json> parseLayout(const std::string& text, const std::string& sourceName,
+                                        std::string* error) {
+    ParsedLayouts& parsed = perThread<ParsedLayouts>();
+    if (auto it = parsed.byText.find(text); it != parsed.byText.end()) return it->second;
+    std::optional<Json> document = readJson<Json>(text, "layout \"" + sourceName + "\"", error);
+    if (!document) return nullptr;
+    auto shared = std::make_shared<const Json>(std::move(*document));
+    if (parsed.byText.size() >= ParsedLayouts::CAPACITY) parsed.byText.clear();
+    parsed.byText.emplace(text, shared);
+    return shared;
+}
 
 // Thrown inside the reader only, caught at the top of each read: the first fault ends it.
 struct LayoutFault {
@@ -835,7 +859,7 @@ Scene* LayoutReader::readSceneFromFile(const std::string& layoutName, const Layo
 Node* LayoutReader::readNodeFromText(const std::string& text, const std::string& sourceName,
                                      const LayoutOwner& owner) {
     std::string error;
-    std::optional<Json> document = readJson<Json>(text, "layout \"" + sourceName + "\"", &error);
+    const std::shared_ptr<const Json> document = parseLayout(text, sourceName, &error);
     if (!document) {
         ++mErrorCount;
         logError("%s", error.c_str());

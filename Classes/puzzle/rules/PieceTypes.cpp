@@ -1,7 +1,7 @@
 // Image names of the piece types.
 #include "Classes/puzzle/rules/PieceTypes.h"
 
-#include "engine/base/Log.h"
+#include <string>
 
 namespace DropPiece::Rules {
 
@@ -33,8 +33,14 @@ std::string getTypeFileName(int type, int pieceGroupNo, bool /*withPngSuffix*/) 
     }
     // Widened: a type read from a damaged file may be the largest int, and must still give a
     // name (of no picture) rather than overflow.
-    std::string name =
-        engine::formatString("block%d_%02lld", pieceGroupNo, static_cast<long long>(type) + 1);
+    // "block<set>_<type + 1>", the number at least two digits wide; built by hand since every
+    // piece the rules place or recycle asks for its name.
+    const long long number = static_cast<long long>(type) + 1;
+    std::string name = "block";
+    name += std::to_string(pieceGroupNo);
+    name += '_';
+    if (number >= 0 && number < 10) name += '0';
+    name += std::to_string(number);
     if (pieceGroupNo != DEFAULT_PIECE_GROUP_NO) name += ".png";
     return name;
 }

@@ -144,6 +144,21 @@ TEST(FileUtilsTest, AtomicWritesReplaceTheFileAndLeaveNoTemporaries) {
     EXPECT_EQ(log.errors.size(), 1u);  // removing what is already gone is not an error
 }
 
+TEST(FileUtilsTest, WholeFilesReadByteForByteWhateverTheirKind) {
+    TempDir dir;
+    FileUtils files;
+    std::string big(300'000, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) % 256);
+    ASSERT_TRUE(files.writeStringToFile(big, dir.path("big.bin")));
+    ASSERT_TRUE(files.writeStringToFile("", dir.path("empty.txt")));
+    ErrorLog log;
+    EXPECT_EQ(files.getStringFromFile(dir.path("big.bin")), big);
+    EXPECT_EQ(files.getStringFromFile(dir.path("empty.txt")), "");
+    // Not a regular file: read as a stream, to its end.
+    EXPECT_EQ(files.getStringFromFile("/dev/null"), "");
+    EXPECT_TRUE(log.errors.empty());
+}
+
 // Sets or clears an environment variable for the scope, restoring the old value.
 class ScopedEnv {
   public:

@@ -1,6 +1,9 @@
 // Image decoding and the texture cache's keys and removal rules.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "MediaTestSupport.h"
 #include "engine/base/RefPtr.h"
 #include "engine/core/Director.h"
@@ -46,6 +49,34 @@ TEST_F(TextureCacheTest, DecodesPngIntoStraightRgbaRows) {
 
     engine::Director::getInstance()->setContentScaleFactor(2.0f);
     EXPECT_EQ(texture->getContentSize(), engine::Size(1.5f, 1.0f));
+}
+
+TEST_F(TextureCacheTest, ThreadsDecodeTheSameImageAtOnceToTheSamePixels) {
+    const int w = 300, h = 200;
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>((i * 131) >> 3);
+    writePng("big.png", w, h, pixels);
+    const std::string file = path("big.png");
+
+    constexpr int THREADS = 6;
+    std::vector<std::vector<uint8_t>> decoded(THREADS);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&decoded, &file, t] {
+            // Each thread has a cache of its own, as each game of the simulator does.
+            for (int round = 0; round < 4; ++round) {
+                Texture2D* texture = TextureCache::getInstance()->addImage(file);
+                if (texture && texture->hasPixels()) {
+                    decoded[t] = texture->getPixels();
+                }
+                TextureCache::getInstance()->removeAllTextures();
+            }
+            TextureCache::destroyInstance();
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < THREADS; ++t) EXPECT_TRUE(decoded[t] == pixels) << "thread " << t;
+    EXPECT_TRUE(errors().empty());
 }
 
 TEST_F(TextureCacheTest, MissingOrBrokenImageGivesNullAndOneErrorNamingIt) {

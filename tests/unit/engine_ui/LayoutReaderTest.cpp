@@ -335,6 +335,33 @@ TEST_F(LayoutReaderTest, MissingPictureKeepsThePlaceholderAndLogsOnce) {
     EXPECT_EQ(mReader.getErrorCount(), 1);
 }
 
+TEST_F(LayoutReaderTest, ALayoutReadAgainIsBuiltAfreshAndABadOneFailsEveryTime) {
+    const std::string text = R"({ "name": "root", "children": [
+        { "kind": "sprite", "name": "icon", "frame": "icon_on", "position": [5, 6] } ] })";
+    Node* first = read(text);
+    ASSERT_NE(first, nullptr);
+    Sprite* firstIcon = mOwner.member<Sprite>("icon");
+    Node* second = read(text);
+    ASSERT_NE(second, nullptr);
+    Sprite* secondIcon = mOwner.member<Sprite>("icon");
+    EXPECT_NE(first, second);
+    ASSERT_NE(secondIcon, nullptr);
+    EXPECT_NE(firstIcon, secondIcon) << "every read binds nodes of its own";
+    EXPECT_EQ(secondIcon->getParent(), second);
+    EXPECT_EQ(secondIcon->getPosition(), Vec2(5, 6));
+    EXPECT_EQ(firstIcon->getParent(), first);
+
+    // Another text, however close, is read for what it says.
+    std::string moved = text;
+    moved.replace(moved.find("[5, 6]"), 6, "[7, 8]");
+    ASSERT_NE(read(moved), nullptr);
+    EXPECT_EQ(mOwner.member<Sprite>("icon")->getPosition(), Vec2(7, 8));
+
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(read("{ \"name\": "), nullptr);
+    EXPECT_EQ(mReader.getErrorCount(), 2);
+    EXPECT_EQ(mErrors.size(), 2u);
+}
+
 TEST_F(LayoutReaderTest, FilesAreFoundByBaseName) {
     Owner fileOwner;
     Node* root = mReader.readNodeFromFile("Sample", &fileOwner);

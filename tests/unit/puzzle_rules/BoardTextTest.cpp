@@ -98,7 +98,11 @@ TEST(PieceTypes, ImageNames) {
           Case{-4, 20, "block1_bomb2.png"}, Case{-5, 20, "block_sp_line_vertical"},
           Case{-6, 20, "block_sp_bomb1"}, Case{-7, 20, "block_sp_bomb2"},
           Case{-8, 20, "block_sp_colorbomb"}, Case{-9, 20, "block_sp_line_diagonal.png"},
-          Case{-20, 20, "block_obstacle_01"}, Case{-21, 20, "block_goal"}}) {
+          Case{-20, 20, "block_obstacle_01"}, Case{-21, 20, "block_goal"},
+          // Numbers outside the art: still one name each, at least two digits wide.
+          Case{-1, 20, "block20_00"}, Case{-11, 20, "block20_-10"}, Case{-12, 20, "block20_-11"},
+          Case{-15, 3, "block3_-14.png"}, Case{8, -1, "block-1_09.png"},
+          Case{2147483647, 20, "block20_2147483648"}}) {
         EXPECT_EQ(getTypeFileName(c.type, c.group), c.name) << c.type << " in set " << c.group;
         EXPECT_EQ(getTypeFileName(c.type, c.group, true), c.name);
     }

@@ -119,6 +119,21 @@ TEST_F(SpriteHelpersTest, CounterFillsTheRightmostSpritesAndSurvivesOverflow) {
     EXPECT_EQ(log.errors.size(), 2u);
 }
 
+TEST_F(SpriteHelpersTest, CounterNamesEachDigitByItsFormat) {
+    struct Case {
+        const char* format;
+        const char* nameOfSeven;
+    };
+    for (const Case& c : {Case{"n%dx", "n7x"}, Case{"%d", "7"}, Case{"%dx%%", "7x%"},
+                          Case{"x%03d", "x007"}, Case{"%%d%d", "%d7"}}) {
+        engine::SpriteFrame* seven = addFrame(c.nameOfSeven, DIGIT_W, DIGIT_H);
+        engine::Vector<engine::Sprite*> sprites;
+        sprites.pushBack(MyHelpers::createSprite("dig_0"));
+        EXPECT_EQ(MyHelpers::applyNumber(sprites, 7, c.format), 1);
+        EXPECT_EQ(sprites[0]->getTexture(), seven->getTexture()) << c.format;
+    }
+}
+
 TEST_F(SpriteHelpersTest, CenterToRightMovesEverySpriteByHalfTheVisibleWidth) {
     engine::Vector<engine::Sprite*> sprites;
     for (int i = 0; i < 4; ++i) {
