@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "MediaTestSupport.h"
+#include "engine/base/Ref.h"
 #include "engine/base/RefPtr.h"
 #include "engine/core/Director.h"
 #include "engine/media/TextureCache.h"
 
+using engine::AutoreleasePool;
 using engine::RefPtr;
 using engine::Texture2D;
 using engine::TextureCache;
@@ -70,6 +72,8 @@ TEST_F(TextureCacheTest, ThreadsDecodeTheSameImageAtOnceToTheSamePixels) {
                     decoded[t] = texture->getPixels();
                 }
                 TextureCache::getInstance()->removeAllTextures();
+                // A thread without frames drains its own pool, as the director does each frame.
+                AutoreleasePool::getInstance().clear();
             }
             TextureCache::destroyInstance();
         });
