@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <ctime>
 #include <thread>
 
@@ -66,6 +67,9 @@ enum Query {
     SUBMIT,
     BOARD_ENTRIES,
     ENTRY,
+    BEGIN,
+    COMMIT,
+    ROLLBACK,
     QUERY_COUNT
 };
 
@@ -87,6 +91,11 @@ const char* const SQL[QUERY_COUNT] = {
     // One entry as it stands after a write.
     "SELECT s.score, s.verified, s.seq, u.nickname FROM scores s"
     " JOIN users u ON u.user_id = s.user_id WHERE s.board = ?1 AND s.user_id = ?2",
+    // Several registrations at once: the write lock taken at the start, so the commit never
+    // waits for it.
+    "BEGIN IMMEDIATE",
+    "COMMIT",
+    "ROLLBACK",
 };
 
 // Binds and steps one prepared statement, and resets it whatever way the caller leaves.
@@ -369,9 +378,108 @@ Store::Result SqliteStore::storeGameData(const std::string& userId, int gameKey,
     return s.step() == SQLITE_DONE ? Store::Result::OK : fail(*mWriter, "store game data");
 }
 
+struct SqliteStore::Pending {
+    int board;
+    const std::string& userId;
+    int64_t score;
+    bool verified;
+    Store::Result result = Store::Result::FAILED;
+    bool written = false;
+};
+
 Store::Result SqliteStore::submitScore(int board, const std::string& userId, int64_t score,
                                        bool verified) {
+    Pending mine{board, userId, score, verified};
+    std::unique_lock<std::mutex> lock(mQueueMutex);
+    mQueue.push_back(&mine);
+    while (!mine.written) {
+        if (mWriting) {
+            mQueueWritten.wait(lock);
+            continue;
+        }
+        // Nobody is writing: this thread writes every registration waiting, its own among them.
+        mWriting = true;
+        std::vector<Pending*> batch;
+        batch.swap(mQueue);
+        lock.unlock();
+        writeBatch(batch);
+        lock.lock();
+        for (Pending* p : batch) p->written = true;
+        mWriting = false;
+        mQueueWritten.notify_all();
+    }
+    return mine.result;
+}
+
+void SqliteStore::writeBatch(const std::vector<Pending*>& batch) {
     std::lock_guard<std::mutex> lock(mWriteMutex);
+    if (batch.size() > 1) {
+        if (writeTogether(batch)) return;
+        std::fprintf(stderr, "store: %zu scores written one by one after %s\n", batch.size(),
+                     lastError().c_str());
+    }
+    for (Pending* p : batch) p->result = submitLocked(p->board, p->userId, p->score, p->verified);
+}
+
+bool SqliteStore::writeTogether(const std::vector<Pending*>& batch) {
+    // Every board read before the batch's writes, so a board first used now counts none of them
+    // twice.
+    for (Pending* p : batch) {
+        if (!standingsLocked(p->board)) return false;
+    }
+    struct Written {
+        Standings* standing;
+        const std::string* userId;
+        std::string nickname;
+        StandingKey key;
+    };
+    std::vector<Written> written;
+    written.reserve(batch.size());
+    int64_t sequence = mSequence;
+    auto undo = [&] {
+        fail(*mWriter, "submit scores together");
+        if (!sqlite3_get_autocommit(mWriter->db)) Statement((*mWriter)[ROLLBACK]).step();
+        return false;
+    };
+    if (Statement((*mWriter)[BEGIN]).step() != SQLITE_DONE) return undo();
+    for (Pending* p : batch) {
+        {
+            Statement s((*mWriter)[SUBMIT]);
+            s.integer(1, p->board);
+            s.text(2, p->userId);
+            s.integer(3, p->score);
+            s.integer(4, p->verified ? 1 : 0);
+            s.integer(5, sequence + 1);
+            if (s.step() != SQLITE_DONE) return undo();
+        }
+        if (sqlite3_changes(mWriter->db) == 0) continue;
+        ++sequence;
+        Statement now((*mWriter)[ENTRY]);
+        now.integer(1, p->board);
+        now.text(2, p->userId);
+        if (now.step() != SQLITE_ROW) return undo();
+        written.push_back(Written{
+            standingsLocked(p->board), &p->userId, now.textAt(3),
+            StandingKey{static_cast<int>(now.integerAt(1)), now.integerAt(0), now.integerAt(2)}});
+    }
+    if (Statement((*mWriter)[COMMIT]).step() != SQLITE_DONE) return undo();
+    mSequence = sequence;
+    // In the order written, so a player written twice keeps the later entry.
+    for (Written& w : written) {
+        std::unique_lock<std::shared_mutex> write(w.standing->mutex);
+        w.standing->put(*w.userId, w.nickname, w.key);
+    }
+    for (Pending* p : batch) p->result = Store::Result::OK;
+    int size = static_cast<int>(batch.size());
+    int largest = mLargestBatch.load(std::memory_order_relaxed);
+    while (size > largest &&
+           !mLargestBatch.compare_exchange_weak(largest, size, std::memory_order_relaxed)) {
+    }
+    return true;
+}
+
+Store::Result SqliteStore::submitLocked(int board, const std::string& userId, int64_t score,
+                                        bool verified) {
     // Read before the write, so a board first used now does not count this score twice.
     Standings* standing = standingsLocked(board);
     if (!standing) return Store::Result::FAILED;

@@ -6,8 +6,14 @@
 // the board is first used (read from the file under the writer's lock, then changed with every
 // score the file takes): a board, a player's rank among any number of entries included, is read
 // without touching the file, and a score's write is its one short statement.
+//
+// Registrations that arrive while the writer is busy wait together and are then written in one
+// short transaction, in the order they arrived, so each is numbered and ranked as it would be
+// written alone; a batch that fails is undone whole and its registrations written again one by
+// one, each with its own result.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -40,6 +46,9 @@ class SqliteStore : public Store::Backend {
                             Store::Board& out) override;
     std::string lastError() const override;
 
+    // The most registrations written so far in one transaction.
+    int largestBatch() const { return mLargestBatch.load(std::memory_order_relaxed); }
+
   private:
     // One connection with every statement prepared once.
     struct Connection;
@@ -47,6 +56,8 @@ class SqliteStore : public Store::Backend {
     struct Standings;
     // A reading connection lent to one call.
     class Lease;
+    // A registration waiting for the writer, and its result once written.
+    struct Pending;
 
     std::unique_ptr<Connection> connect(std::string& error);
     // Folds the WAL into the file a few times a second, off the requests' path.
@@ -56,11 +67,23 @@ class SqliteStore : public Store::Backend {
     // caller holds mWriteMutex.
     Standings* standingsLocked(int board);
     Standings* standings(int board);
+    // One registration in its own transaction; the caller holds mWriteMutex.
+    Store::Result submitLocked(int board, const std::string& userId, int64_t score, bool verified);
+    // The waiting registrations in one transaction, or one by one when that fails.
+    void writeBatch(const std::vector<Pending*>& batch);
+    bool writeTogether(const std::vector<Pending*>& batch);
 
     std::string mPath;
     std::mutex mWriteMutex;
     std::unique_ptr<Connection> mWriter;
     int64_t mSequence = 0;
+
+    // Registrations waiting for the writer; one waiting thread at a time writes them all.
+    std::mutex mQueueMutex;
+    std::condition_variable mQueueWritten;
+    std::vector<Pending*> mQueue;
+    bool mWriting = false;
+    std::atomic<int> mLargestBatch{0};
 
     // Boards read so far; an entry, once made, stays (and so does its address).
     std::mutex mBoardsMutex;

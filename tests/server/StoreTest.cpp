@@ -1,7 +1,8 @@
 // The server's store on both backends, SQLite and a real PostgreSQL server started for the test:
 // players, game data, boards with verified entries first, and (on PostgreSQL) two stores, as two
 // server processes would, registering at once on one database and still ranking as a serial
-// computation does.
+// computation does. On SQLite, registrations written together in one transaction rank as those
+// written one by one, and a batch that fails loses nothing.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/SqliteStore.h"
 #include "server/Store.h"
 #include "tests/server/PostgresInstance.h"
 #include "tests/server/ServerProcess.h"
@@ -310,3 +312,152 @@ TEST(StoreAddress, PostgresAddressesAreToldApartAndTheirPasswordsHidden) {
 }
 
 }  // namespace
+
+// Registrations from many threads at once, with some for players the file does not know, which
+// fail; on the SQLite store, whose writer takes the registrations waiting for it together.
+class SqliteBatches : public ::testing::Test {
+  protected:
+    static constexpr int THREADS = 16;
+    static constexpr int ROUNDS = 150;
+    static constexpr int PLAYERS = 4;  // per thread
+    static constexpr int BOARDS = 3;
+
+    void SetUp() override {
+        mDir = makeTempDir("dp-store-batch");
+        mPath = mDir + "/batch.sqlite";
+    }
+    void TearDown() override { std::filesystem::remove_all(mDir); }
+
+    static std::string player(int thread, int p) {
+        std::string user = "t";
+        user += std::to_string(thread);
+        user += 'p';
+        user += std::to_string(p);
+        return user;
+    }
+
+    struct Best {
+        bool verified = false;
+        int64_t score = -1;
+    };
+    // Each (board, player)'s best as the calls' results give it, and the calls answered wrongly.
+    struct Outcome {
+        std::map<std::pair<int, std::string>, Best> best;
+        int wrong = 0;
+    };
+
+    // Every `unknownEvery`th call of a thread (0: none) is for a player that does not exist.
+    Outcome registerAtOnce(SqliteStore& store, int unknownEvery) {
+        for (int t = 0; t < THREADS; ++t) {
+            for (int p = 0; p < PLAYERS; ++p) {
+                EXPECT_EQ(store.createUser(player(t, p), "n" + player(t, p)), R::OK);
+            }
+        }
+        std::vector<Outcome> outcomes(THREADS);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < THREADS; ++t) {
+            threads.emplace_back([&, t] {
+                Outcome& mine = outcomes[static_cast<size_t>(t)];
+                std::mt19937 random(static_cast<unsigned>(t) * 31 + 5);
+                for (int r = 0; r < ROUNDS; ++r) {
+                    int board = 400 + static_cast<int>(random() % BOARDS);
+                    bool unknown = unknownEvery && r % unknownEvery == unknownEvery - 1;
+                    std::string user = unknown ? "ghost" + std::to_string(t)
+                                               : player(t, static_cast<int>(random() % PLAYERS));
+                    int64_t score = random() % 40;  // many ties
+                    bool verified = random() % 4 == 0;
+                    R result = store.submitScore(board, user, score, verified);
+                    if (unknown) {
+                        mine.wrong += result != R::FAILED;
+                        continue;
+                    }
+                    if (result != R::OK) {
+                        ++mine.wrong;
+                        continue;
+                    }
+                    Best& kept = mine.best[{board, user}];
+                    if (verified > kept.verified ||
+                        (verified == kept.verified && score > kept.score)) {
+                        kept = Best{verified, score};
+                    }
+                    // The reply's own entry shows at least this registration's effect.
+                    Store::Board now;
+                    if (store.readBoard(board, user, 0, false, now) != R::OK || !now.mine ||
+                        now.mine->verified != kept.verified || now.mine->score != kept.score) {
+                        ++mine.wrong;
+                    }
+                }
+            });
+        }
+        for (auto& thread : threads) thread.join();
+        Outcome all;
+        for (Outcome& o : outcomes) {
+            all.wrong += o.wrong;
+            all.best.merge(o.best);
+        }
+        return all;
+    }
+
+    // Every board holds exactly the best entries, ranked as a serial computation ranks them, and
+    // the file read anew gives the same boards in the same order.
+    void expectSerialBoards(SqliteStore& store, const Outcome& outcome) {
+        for (int board = 400; board < 400 + BOARDS; ++board) {
+            std::vector<Best> expected;
+            for (const auto& [key, best] : outcome.best) {
+                if (key.first == board) expected.push_back(best);
+            }
+            Store::Board held;
+            ASSERT_EQ(store.readBoard(board, "", 1000, false, held), R::OK);
+            ASSERT_EQ(held.leaders.size(), expected.size()) << board;
+            for (const Store::Entry& entry : held.leaders) {
+                auto found = outcome.best.find({board, entry.userId});
+                ASSERT_NE(found, outcome.best.end()) << entry.userId;
+                EXPECT_EQ(entry.verified, found->second.verified) << entry.userId;
+                EXPECT_EQ(entry.score, found->second.score) << entry.userId;
+                EXPECT_EQ(entry.nickname, "n" + entry.userId);
+                auto ahead = std::count_if(expected.begin(), expected.end(), [&](const Best& b) {
+                    return b.verified > entry.verified ||
+                           (b.verified == entry.verified && b.score > entry.score);
+                });
+                EXPECT_EQ(entry.ranking, ahead + 1) << entry.userId;
+            }
+            SqliteStore again;
+            std::string error;
+            ASSERT_TRUE(again.open(mPath, error)) << error;
+            Store::Board reread;
+            ASSERT_EQ(again.readBoard(board, "", 1000, false, reread), R::OK);
+            ASSERT_EQ(reread.leaders.size(), held.leaders.size());
+            for (size_t i = 0; i < held.leaders.size(); ++i) {
+                EXPECT_EQ(reread.leaders[i].userId, held.leaders[i].userId) << board << " " << i;
+                EXPECT_EQ(reread.leaders[i].ranking, held.leaders[i].ranking);
+            }
+        }
+    }
+
+    std::string mDir;
+    std::string mPath;
+};
+
+TEST_F(SqliteBatches, RegistrationsWrittenTogetherRankAsWrittenOneByOne) {
+    SqliteStore store;
+    std::string error;
+    ASSERT_TRUE(store.open(mPath, error)) << error;
+    Outcome outcome = registerAtOnce(store, 0);
+    EXPECT_EQ(outcome.wrong, 0);
+    // Otherwise nothing was written together and this shows nothing.
+    EXPECT_GT(store.largestBatch(), 1);
+    expectSerialBoards(store, outcome);
+}
+
+TEST_F(SqliteBatches, AFailingBatchIsWrittenAgainOneByOneLosingNothing) {
+    SqliteStore store;
+    std::string error;
+    ASSERT_TRUE(store.open(mPath, error)) << error;
+    ::testing::internal::CaptureStderr();
+    Outcome outcome = registerAtOnce(store, 5);
+    std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(outcome.wrong, 0);
+    EXPECT_NE(log.find("written one by one after submit scores together"), std::string::npos)
+        << "no batch failed";
+    expectSerialBoards(store, outcome);
+}
