@@ -6,7 +6,13 @@
 #include "Classes/shell/ErrorScene.h"
 #include "Classes/shell/MyHelpers.h"
 #include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/media/SpriteFrameCache.h"
+#include "engine/media/TextureCache.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
+
+#include <vector>
 
 engine::Scene* SplashScene::createScene() {
     SplashScene* layer = create();
@@ -38,6 +44,9 @@ bool SplashScene::init() {
 }
 
 void SplashScene::onTimeout() {
+    // The splash's own sheet goes before the next screen decodes its sheets, so the two are never
+    // resident together. The switch happens before this frame is drawn, so nothing shows blank.
+    releasePicture();
     // The title screen opened here is the launch one: it asks for the daily present as such.
     AppliTopScene::sNextIsLaunch = true;
     engine::Scene* next = AppliTopScene::createScene();
@@ -47,4 +56,20 @@ void SplashScene::onTimeout() {
     }
     ErrorScene::showSaveProblemIfAny(next);
     MyHelpers::replaceScene(next);
+}
+
+void SplashScene::releasePicture() {
+    engine::Node* scene = getParent();
+    if (!scene) return;
+    std::vector<engine::Node*> picture;
+    for (engine::Node* child : scene->getChildren()) {
+        if (child != this) picture.push_back(child);
+    }
+    for (engine::Node* child : picture) scene->removeChild(child);
+    if (engine::Renderer* renderer = engine::Director::getInstance()->getRenderer()) {
+        renderer->releaseCachedFrame();
+    }
+    // Frames hold their sheet's texture: they go first, then the textures nothing holds.
+    engine::SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
+    engine::TextureCache::getInstance()->removeUnusedTextures();
 }

@@ -24,4 +24,6 @@ class SplashScene : public engine::Layer {
 
   private:
     SplashScene() = default;
+    // Takes the splash picture off the screen and frees the sheet it was drawn from.
+    void releasePicture();
 };

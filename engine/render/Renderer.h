@@ -64,6 +64,9 @@ class Renderer {
 
     virtual void beginFrame(const FrameViewport& frame) = 0;
     virtual void endFrame() = 0;
+    // Lets go of the textures a renderer keeps from earlier frames (a cached backdrop), so a
+    // screen being replaced can free its sheets before the next one loads its own.
+    virtual void releaseCachedFrame() {}
 
     // Draws `quad` with `texture` (nullptr: a solid colour) and `blend`. The colour is first
     // multiplied by the current opacity modulation (transitions fade whole scenes with it).

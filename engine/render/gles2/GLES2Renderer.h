@@ -68,6 +68,8 @@ class GLES2Renderer : public Renderer {
     // bottom, alpha forced opaque; call after endFrame and before the buffers are swapped.
     bool readPixels(int x, int y, int width, int height, std::vector<uint8_t>& rgba) const;
 
+    void releaseCachedFrame() override { dropBackdrop(); }
+
   protected:
     void submitQuad(const Quad& quad, Texture2D* texture, const BlendFunc& blend) override;
 

@@ -1,6 +1,7 @@
 // The desktop game: parses the command line, opens the window with its GL ES renderer, installs
 // the host's services and audio, launches the game's application object and runs the frame loop.
 #include <SDL.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -38,6 +39,11 @@ std::string executableDir(const char* argv0) {
 
 int main(int argc, char** argv) {
     const double startTime = DesktopLoop::now();
+    // Sheets' pixels are megabytes each and live only until they are uploaded or the screen goes.
+    // A fixed threshold keeps every such block mapped on its own and handed back when freed;
+    // the allocator's default raises the threshold after the first such free and then keeps
+    // later sheets in a heap that does not shrink.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     LaunchOptions options;
     std::string error;
     switch (LaunchOptions::parse(std::vector<std::string>(argv + 1, argv + argc), options, error)) {

@@ -23,7 +23,8 @@ struct Resolution {
     float scale;
 };
 inline const Resolution RESOLUTIONS[] = {{"resources-iphone", 1.f}, {"resources-iphonehd", 2.f}};
-inline const char* const SHEETS[] = {"playScene.plist", "playScene2.plist", "02_Common.plist"};
+inline const char* const SHEETS[] = {"playScene.plist", "playScene2.plist", "02_Common.plist",
+                                     "Splash.plist"};
 
 inline std::string sourceDir() {
     const char* dir = std::getenv("DP_SOURCE_DIR");
