@@ -350,7 +350,11 @@ class SqliteBatches : public ::testing::Test {
     Outcome registerAtOnce(SqliteStore& store, int unknownEvery) {
         for (int t = 0; t < THREADS; ++t) {
             for (int p = 0; p < PLAYERS; ++p) {
-                EXPECT_EQ(store.createUser(player(t, p), "n" + player(t, p)), R::OK);
+                // Appended, not "n" + string: GCC 12 at -O3 reports a false
+                // -Wstringop-overflow on the sum (GCC bug 105329).
+                std::string nickname = "n";
+                nickname += player(t, p);
+                EXPECT_EQ(store.createUser(player(t, p), nickname), R::OK);
             }
         }
         std::vector<Outcome> outcomes(THREADS);
