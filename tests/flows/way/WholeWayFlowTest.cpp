@@ -213,7 +213,14 @@ class WholeWayFlowTest : public ::testing::TestWithParam<float> {
             advance(0.5);
             engine::Node* popup = shownPopup();
             if (!popup) {
-                ++quiet;
+                // Quiet only when nothing was asked meanwhile: a reply often asks the next
+                // question (the clock, the items, the parameters, then a message), and the
+                // popup comes at the end of that chain.
+                if (httpIdle()) {
+                    ++quiet;
+                } else {
+                    quiet = 0;
+                }
                 continue;
             }
             quiet = 0;
