@@ -3,6 +3,7 @@
 
 #include "Classes/account/AccountPopups.h"
 #include "Classes/shell/Constant.h"
+#include "Classes/shell/MemberBinder.h"
 #include "Classes/shell/MyHelpers.h"
 #include "Classes/shell/Sound.h"
 #include "engine/base/Log.h"
@@ -49,23 +50,10 @@ MessageScene* MessageScene::createLayer() {
 }
 
 bool MessageScene::onAssignMember(engine::Ref*, const std::string& memberName, engine::Node* node) {
-    auto bind = [&]<class T>(engine::RefPtr<T>& member, const char* name) {
-        if (memberName != name) return false;
-        T* typed = dynamic_cast<T*>(node);
-        if (typed == nullptr) {
-            engine::logError("%s: assertion failed: member \"%s\" is of another kind", LAYOUT_NAME,
-                             name);
-        }
-        member = typed;
-        return true;
-    };
-    if (memberName == "titleBack") {
-        mTitleBack = node;
-        return true;
-    }
-    return bind(mOKButton, "okButton") || bind(mTitleLabel, "titleLabel") ||
-           bind(mDetailLabel, "detailLabel") || bind(mImage, "image") ||
-           bind(mCloseButton, "closeButton");
+    const MemberBinder binder(LAYOUT_NAME, memberName, node);
+    return binder.bind(mTitleBack, "titleBack") || binder.bind(mOKButton, "okButton") ||
+           binder.bind(mTitleLabel, "titleLabel") || binder.bind(mDetailLabel, "detailLabel") ||
+           binder.bind(mImage, "image") || binder.bind(mCloseButton, "closeButton");
 }
 
 engine::LayoutHandler MessageScene::onResolveSelector(const std::string& selectorName) {

@@ -7,6 +7,7 @@
 #include "Classes/shell/Constant.h"
 #include "Classes/shell/GameOptions.h"
 #include "Classes/shell/HelpScene.h"
+#include "Classes/shell/MemberBinder.h"
 #include "Classes/shell/MyHelpers.h"
 #include "Classes/shell/MyHelpersScene.h"
 #include "Classes/shell/Sound.h"
@@ -59,31 +60,11 @@ PauseScene* PauseScene::createLayer() {
 }
 
 bool PauseScene::onAssignMember(engine::Ref*, const std::string& memberName, engine::Node* node) {
-    if (memberName == "detailLabel") {
-        mDetailLabel = dynamic_cast<engine::Label*>(node);
-        if (!mDetailLabel) {
-            engine::logError("%s: assertion failed: member \"detailLabel\" is not a label",
-                             LAYOUT_NAME);
-        }
-        return true;
-    }
-    if (memberName == "bestScoreParent") {
-        mBestScoreParent = node;
-        return true;
-    }
-    if (memberName == "bestScoreTitle") {
-        mBestScoreTitle = node;
-        return true;
-    }
-    if (memberName == "soundButton") {
-        mSoundButton = dynamic_cast<engine::ControlButton*>(node);
-        if (!mSoundButton) {
-            engine::logError("%s: assertion failed: member \"soundButton\" is not a button",
-                             LAYOUT_NAME);
-        }
-        return true;
-    }
-    return false;
+    const MemberBinder binder(LAYOUT_NAME, memberName, node);
+    return binder.bind(mDetailLabel, "detailLabel") ||
+           binder.bind(mBestScoreParent, "bestScoreParent") ||
+           binder.bind(mBestScoreTitle, "bestScoreTitle") ||
+           binder.bind(mSoundButton, "soundButton");
 }
 
 engine::LayoutHandler PauseScene::onResolveSelector(const std::string& name) {

@@ -16,6 +16,7 @@
 #include "Classes/shell/Constant.h"
 #include "Classes/shell/ErrorScene.h"
 #include "Classes/shell/LoadingScene.h"
+#include "Classes/shell/MemberBinder.h"
 #include "Classes/shell/MyHelpers.h"
 #include "Classes/shell/MyHelpersHighScore.h"
 #include "Classes/shell/MyHelpersScene.h"
@@ -162,42 +163,22 @@ int PrePlayScene::starRating(const std::vector<int>& starScores, int best) {
 }
 
 bool PrePlayScene::onAssignMember(engine::Ref*, const std::string& memberName, engine::Node* node) {
-    auto bindNode = [&](engine::RefPtr<engine::Node>& member, const char* name) {
-        if (memberName != name) return false;
-        member = node;
-        return true;
-    };
-    auto bindLabel = [&](engine::RefPtr<engine::Label>& member, const char* name) {
-        if (memberName != name) return false;
-        member = dynamic_cast<engine::Label*>(node);
-        if (!member) {
-            engine::logError("%s: assertion failed: member \"%s\" is not a label", LAYOUT_NAME,
-                             name);
-        }
-        return true;
-    };
-    auto bindSprite = [&](engine::RefPtr<engine::Sprite>& member, const char* name) {
-        if (memberName != name) return false;
-        member = dynamic_cast<engine::Sprite*>(node);
-        if (!member) {
-            engine::logError("%s: assertion failed: member \"%s\" is not a sprite", LAYOUT_NAME,
-                             name);
-        }
-        return true;
-    };
-    return bindLabel(m_guideText, "guideText") || bindLabel(m_titleLabel, "titleLabel") ||
-           bindLabel(m_rankingMyScoreRankLabel, "rankingMyScoreRankLabel") ||
-           bindNode(m_adParent, "adParent") || bindNode(m_lifePanel, "lifePanel") ||
-           bindNode(m_stageParent, "stageParent") || bindNode(m_rankingMyScore, "rankingMyScore") ||
-           bindNode(m_rankingFirst, "rankingFirst") || bindNode(m_rankingSecond, "rankingSecond") ||
-           bindNode(m_rankingThird, "rankingThird") || bindNode(m_balloon, "balloon") ||
-           bindNode(m_ranking, "ranking") || bindSprite(m_star1, "star1") ||
-           bindSprite(m_star2, "star2") || bindSprite(m_star3, "star3") ||
-           bindSprite(m_rankingMyScoreRankParent, "rankingMyScoreRankParent") ||
-           bindSprite(m_title, "title") || bindNode(m_playButton, "playButton") ||
-           bindNode(m_liveButton, "liveButton") || bindNode(m_itemButton, "itemButton") ||
-           bindNode(m_scoreParent, "scoreParent") || bindNode(m_linesParent, "linesParent") ||
-           bindNode(m_backgroundParent, "backgroundParent");
+    const MemberBinder binder(LAYOUT_NAME, memberName, node);
+    return binder.bind(m_guideText, "guideText") || binder.bind(m_titleLabel, "titleLabel") ||
+           binder.bind(m_rankingMyScoreRankLabel, "rankingMyScoreRankLabel") ||
+           binder.bind(m_adParent, "adParent") || binder.bind(m_lifePanel, "lifePanel") ||
+           binder.bind(m_stageParent, "stageParent") ||
+           binder.bind(m_rankingMyScore, "rankingMyScore") ||
+           binder.bind(m_rankingFirst, "rankingFirst") ||
+           binder.bind(m_rankingSecond, "rankingSecond") ||
+           binder.bind(m_rankingThird, "rankingThird") || binder.bind(m_balloon, "balloon") ||
+           binder.bind(m_ranking, "ranking") || binder.bind(m_star1, "star1") ||
+           binder.bind(m_star2, "star2") || binder.bind(m_star3, "star3") ||
+           binder.bind(m_rankingMyScoreRankParent, "rankingMyScoreRankParent") ||
+           binder.bind(m_title, "title") || binder.bind(m_playButton, "playButton") ||
+           binder.bind(m_liveButton, "liveButton") || binder.bind(m_itemButton, "itemButton") ||
+           binder.bind(m_scoreParent, "scoreParent") || binder.bind(m_linesParent, "linesParent") ||
+           binder.bind(m_backgroundParent, "backgroundParent");
 }
 
 engine::LayoutHandler PrePlayScene::onResolveSelector(const std::string& name) {

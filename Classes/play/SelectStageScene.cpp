@@ -7,6 +7,7 @@
 #include "Classes/account/GameUser.h"
 #include "Classes/shell/AppliTopScene.h"
 #include "Classes/shell/Constant.h"
+#include "Classes/shell/MemberBinder.h"
 #include "Classes/shell/MyHelpers.h"
 #include "Classes/shell/MyHelpersHighScore.h"
 #include "Classes/shell/MyHelpersScene.h"
@@ -102,34 +103,12 @@ int SelectStageScene::starRating(const std::vector<int>& starScores, int best) {
 
 bool SelectStageScene::onAssignMember(engine::Ref*, const std::string& memberName,
                                       engine::Node* node) {
-    auto bindNode = [&](engine::RefPtr<engine::Node>& member, const char* name) {
-        if (memberName != name) return false;
-        member = node;
-        return true;
-    };
-    auto bindButton = [&](engine::RefPtr<engine::ControlButton>& member, const char* name) {
-        if (memberName != name) return false;
-        member = dynamic_cast<engine::ControlButton*>(node);
-        if (!member) {
-            engine::logError("%s: assertion failed: member \"%s\" is not a button", LAYOUT_NAME,
-                             name);
-        }
-        return true;
-    };
-    auto bindSprite = [&](engine::RefPtr<engine::Sprite>& member, const char* name) {
-        if (memberName != name) return false;
-        member = dynamic_cast<engine::Sprite*>(node);
-        if (!member) {
-            engine::logError("%s: assertion failed: member \"%s\" is not a sprite", LAYOUT_NAME,
-                             name);
-        }
-        return true;
-    };
-    return bindNode(m_scrollViewParent, "scrollViewParent") || bindNode(m_menu, "menu") ||
-           bindNode(m_adParent, "adParent") || bindNode(m_buttonArea, "buttonArea") ||
-           bindNode(m_lifePanel, "lifePanel") || bindNode(m_totalParent, "totalParent") ||
-           bindButton(m_leftButton, "leftButton") || bindButton(m_rightButton, "rightButton") ||
-           bindSprite(m_title, "title") || bindSprite(m_totalTitle, "totalTitle");
+    const MemberBinder binder(LAYOUT_NAME, memberName, node);
+    return binder.bind(m_scrollViewParent, "scrollViewParent") || binder.bind(m_menu, "menu") ||
+           binder.bind(m_adParent, "adParent") || binder.bind(m_buttonArea, "buttonArea") ||
+           binder.bind(m_lifePanel, "lifePanel") || binder.bind(m_totalParent, "totalParent") ||
+           binder.bind(m_leftButton, "leftButton") || binder.bind(m_rightButton, "rightButton") ||
+           binder.bind(m_title, "title") || binder.bind(m_totalTitle, "totalTitle");
 }
 
 engine::LayoutHandler SelectStageScene::onResolveSelector(const std::string& name) {

@@ -2,6 +2,7 @@
 #include "Classes/shell/AdprofitAlert.h"
 
 #include "Classes/shell/Constant.h"
+#include "Classes/shell/MemberBinder.h"
 #include "Classes/shell/MyHelpersScene.h"
 #include "Classes/shell/Sound.h"
 #include "engine/base/Log.h"
@@ -102,27 +103,11 @@ void AdprofitAlert::close(const Callback& answer) {
     sAdHandle = AdService::NULL_HANDLE;
 }
 
-namespace {
-// Keeps `node` when it has the member's kind; otherwise the failed assertion is logged and the
-// member stays empty.
-template <class T>
-bool bindMember(engine::RefPtr<T>& member, engine::Node* node, const char* name) {
-    T* typed = dynamic_cast<T*>(node);
-    if (typed == nullptr) {
-        engine::logError("AdprofitAlert: assertion failed: member \"%s\" has the wrong kind", name);
-        return true;
-    }
-    member = typed;
-    return true;
-}
-}  // namespace
-
 bool AdprofitAlert::onAssignMember(engine::Ref* /*target*/, const std::string& memberName,
                                    engine::Node* node) {
-    if (memberName == "yesButton") return bindMember(yesButton, node, "yesButton");
-    if (memberName == "noButton") return bindMember(noButton, node, "noButton");
-    if (memberName == "adParent") return bindMember(adParent, node, "adParent");
-    return false;
+    const MemberBinder binder(LAYOUT_NAME, memberName, node);
+    return binder.bind(yesButton, "yesButton") || binder.bind(noButton, "noButton") ||
+           binder.bind(adParent, "adParent");
 }
 
 engine::LayoutHandler AdprofitAlert::onResolveSelector(const std::string& selectorName) {

@@ -15,6 +15,7 @@
 #include "Classes/shell/HelpScene.h"
 #include "Classes/shell/InfoScene.h"
 #include "Classes/shell/LocalizedString.h"
+#include "Classes/shell/MemberBinder.h"
 #include "Classes/shell/MyHelpers.h"
 #include "Classes/shell/MyHelpersScene.h"
 #include "Classes/shell/MyUserDefault.h"
@@ -129,29 +130,15 @@ engine::Scene* AppliTopScene::createScene() {
 
 bool AppliTopScene::onAssignMember(engine::Ref*, const std::string& memberName,
                                    engine::Node* node) {
-    auto bindNode = [&](engine::RefPtr<engine::Node>& member, const char* name) {
-        if (memberName != name) return false;
-        member = node;
-        return true;
-    };
-    auto bindButton = [&](engine::RefPtr<engine::ControlButton>& member, const char* name) {
-        if (memberName != name) return false;
-        auto* button = dynamic_cast<engine::ControlButton*>(node);
-        if (button == nullptr) {
-            engine::logError("%s: assertion failed: member \"%s\" is not a button", LAYOUT_NAME,
-                             name);
-        }
-        member = button;
-        return true;
-    };
-    return bindNode(mAdParent, "adParent") || bindNode(mAdParentTop, "adParentTop") ||
-           bindNode(mStageButton, "stageButton") || bindNode(mLifePanel, "lifePanel") ||
-           bindNode(mLifePanelBack, "lifePanelBack") || bindNode(mLogo, "logo") ||
-           bindNode(mGround, "ground") || bindButton(mRecommendButton, "recommendButton") ||
-           bindButton(mLeaderBoardButton, "leaderBoardButton") ||
-           bindButton(mSoundButton, "soundButton") || bindButton(mPuzzleButton, "puzzleButton") ||
-           bindButton(mStageButton1, "stageButton1") || bindButton(mStageButton2, "stageButton2") ||
-           bindButton(mStageButton3, "stageButton3");
+    const MemberBinder binder(LAYOUT_NAME, memberName, node);
+    return binder.bind(mAdParent, "adParent") || binder.bind(mAdParentTop, "adParentTop") ||
+           binder.bind(mStageButton, "stageButton") || binder.bind(mLifePanel, "lifePanel") ||
+           binder.bind(mLifePanelBack, "lifePanelBack") || binder.bind(mLogo, "logo") ||
+           binder.bind(mGround, "ground") || binder.bind(mRecommendButton, "recommendButton") ||
+           binder.bind(mLeaderBoardButton, "leaderBoardButton") ||
+           binder.bind(mSoundButton, "soundButton") || binder.bind(mPuzzleButton, "puzzleButton") ||
+           binder.bind(mStageButton1, "stageButton1") ||
+           binder.bind(mStageButton2, "stageButton2") || binder.bind(mStageButton3, "stageButton3");
 }
 
 engine::LayoutHandler AppliTopScene::onResolveSelector(const std::string& name) {

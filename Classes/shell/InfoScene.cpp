@@ -4,6 +4,7 @@
 
 #include "Classes/shell/Constant.h"
 #include "Classes/shell/HelpScenePages.h"
+#include "Classes/shell/MemberBinder.h"
 #include "Classes/shell/MyHelpers.h"
 #include "Classes/shell/Sound.h"
 #include "bridge/AdService.h"
@@ -37,23 +38,9 @@ engine::Scene* InfoScene::createScene() {
 }
 
 bool InfoScene::onAssignMember(engine::Ref*, const std::string& memberName, engine::Node* node) {
-    if (memberName == "versionLabel") {
-        mVersionLabel = dynamic_cast<engine::Label*>(node);
-        if (!mVersionLabel) {
-            engine::logError("%s: assertion failed: member \"versionLabel\" is of another kind",
-                             LAYOUT_NAME);
-        }
-        return true;
-    }
-    if (memberName == "webParent") {
-        mWebParent = node;
-        return true;
-    }
-    if (memberName == "adParent") {
-        mAdParent = node;
-        return true;
-    }
-    return false;
+    const MemberBinder binder(LAYOUT_NAME, memberName, node);
+    return binder.bind(mVersionLabel, "versionLabel") || binder.bind(mWebParent, "webParent") ||
+           binder.bind(mAdParent, "adParent");
 }
 
 engine::LayoutHandler InfoScene::onResolveSelector(const std::string& selectorName) {

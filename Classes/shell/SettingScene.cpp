@@ -4,6 +4,7 @@
 #include "Classes/account/GameUser.h"
 #include "Classes/shell/Constant.h"
 #include "Classes/shell/GameOptions.h"
+#include "Classes/shell/MemberBinder.h"
 #include "Classes/shell/MyHelpers.h"
 #include "Classes/shell/MyHelpersScene.h"
 #include "Classes/shell/Sound.h"
@@ -39,19 +40,11 @@ SettingScene* SettingScene::createLayer() {
 }
 
 bool SettingScene::onAssignMember(engine::Ref*, const std::string& memberName, engine::Node* node) {
-    auto bind = [&](engine::RefPtr<engine::ControlButton>& member, const char* name) {
-        if (memberName != name) return false;
-        auto* button = dynamic_cast<engine::ControlButton*>(node);
-        if (button == nullptr) {
-            engine::logError("%s: assertion failed: member \"%s\" is not a button", LAYOUT_NAME,
-                             name);
-        }
-        member = button;
-        return true;
-    };
-    return bind(mSoundButton, "soundButton") || bind(mBgmButton, "bgmButton") ||
-           bind(mNotificationButton, "notificationButton") || bind(mGhostButton, "ghostButton") ||
-           bind(mRankingButton, "rankingButton") || bind(mCloudButton, "cloudButton");
+    const MemberBinder binder(LAYOUT_NAME, memberName, node);
+    return binder.bind(mSoundButton, "soundButton") || binder.bind(mBgmButton, "bgmButton") ||
+           binder.bind(mNotificationButton, "notificationButton") ||
+           binder.bind(mGhostButton, "ghostButton") ||
+           binder.bind(mRankingButton, "rankingButton") || binder.bind(mCloudButton, "cloudButton");
 }
 
 engine::LayoutHandler SettingScene::onResolveSelector(const std::string& name) {
