@@ -413,18 +413,7 @@ void PlayScene::onExit() {
 // --- Advertising -----------------------------------------------------------------------------
 
 void PlayScene::createAd() {
-    engine::Rect box;
-    if (m_adParent) {
-        box = m_adParent->getBoundingBox();
-        if (engine::Node* parent = m_adParent->getParent()) {
-            box.origin = parent->convertToWorldSpace(box.origin);
-        }
-    }
-    if (sAdhandle != AdService::NULL_HANDLE) {
-        AdService::moveAd(sAdhandle, box.origin, box.size);
-    } else {
-        sAdhandle = AdService::createAd(AdService::AD_BANNER, box.origin, box.size);
-    }
+    showSharedBanner(m_adParent.get());
 }
 
 void PlayScene::removeAd() {

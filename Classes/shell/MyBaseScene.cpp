@@ -74,6 +74,21 @@ void MyBaseScene::removeAllAd(bool all) {
     mAdhandle = AdService::NULL_HANDLE;
 }
 
+void MyBaseScene::showSharedBanner(engine::Node* adParent) {
+    engine::Rect box;
+    if (adParent) {
+        box = adParent->getBoundingBox();
+        if (engine::Node* parent = adParent->getParent()) {
+            box.origin = parent->convertToWorldSpace(box.origin);
+        }
+    }
+    if (sAdhandle != AdService::NULL_HANDLE) {
+        AdService::moveAd(sAdhandle, box.origin, box.size);
+    } else {
+        sAdhandle = AdService::createAd(AdService::AD_BANNER, box.origin, box.size);
+    }
+}
+
 bool MyBaseScene::ignoreClick() {
     double now = MyHelpers::getCurrentTime();
     if (now - mLastClickTime < IGNORE_CLICK_INTERVAL) return true;

@@ -32,6 +32,9 @@ class MyBaseScene : public engine::Layer {
 
     // Removes this screen's own ad view; with `all` the shared banner too.
     void removeAllAd(bool all);
+    // Puts the shared banner over `adParent`'s box on the screen (an empty box without one):
+    // moved there when it is up already, created otherwise.
+    static void showSharedBanner(engine::Node* adParent);
     // True when the tap must be ignored (less than half a second after the last accepted one).
     bool ignoreClick();
 
