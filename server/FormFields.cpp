@@ -10,12 +10,12 @@ int hexValue(char c) {
 }
 }  // namespace
 
-bool FormFields::percentDecode(std::string_view text, std::string& out) {
+bool FormFields::percentDecode(std::string_view text, std::string& out, bool plusIsSpace) {
     out.clear();
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        if (c == '+') {
+        if (c == '+' && plusIsSpace) {
             out += ' ';
         } else if (c == '%') {
             int high = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;

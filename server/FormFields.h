@@ -21,7 +21,9 @@ class FormFields {
     // The names joined by ",", for the request log (values may hold keys and are never logged).
     std::string names() const;
 
-    static bool percentDecode(std::string_view text, std::string& out);
+    // %XX escapes decoded, and "+" as a space in a form (in a path it stays itself); false on a
+    // broken escape.
+    static bool percentDecode(std::string_view text, std::string& out, bool plusIsSpace = true);
 
   private:
     std::vector<std::pair<std::string, std::string>> mFields;

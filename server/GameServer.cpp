@@ -139,29 +139,10 @@ bool readFile(const std::filesystem::path& path, std::string& out) {
     return !in.bad();
 }
 
-// "%41" style escapes decoded; false for a broken escape or a NUL.
-bool percentDecode(const std::string& text, std::string& out) {
-    out.clear();
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '%') {
-            if (i + 2 >= text.size()) return false;
-            auto hex = [](char h) {
-                if (h >= '0' && h <= '9') return h - '0';
-                if (h >= 'a' && h <= 'f') return h - 'a' + 10;
-                if (h >= 'A' && h <= 'F') return h - 'A' + 10;
-                return -1;
-            };
-            int high = hex(text[i + 1]);
-            int low = hex(text[i + 2]);
-            if (high < 0 || low < 0) return false;
-            c = static_cast<char>(high * 16 + low);
-            i += 2;
-        }
-        if (c == '\0') return false;
-        out += c;
-    }
-    return true;
+// A path segment's "%41" style escapes decoded ("+" stays itself); false for a broken escape or a
+// NUL.
+bool decodeSegment(const std::string& text, std::string& out) {
+    return FormFields::percentDecode(text, out, false) && out.find('\0') == std::string::npos;
 }
 
 // The four segments of "/ranking/<language>/<user id>/<board>/<entries>/leader_board_f/" from
@@ -183,7 +164,7 @@ bool rankingSegments(const std::string& target, std::vector<std::string>& out) {
         size_t slash = middle.find('/', start);
         if (slash == std::string::npos) return false;
         std::string decoded;
-        if (!percentDecode(middle.substr(start, slash - start), decoded)) return false;
+        if (!decodeSegment(middle.substr(start, slash - start), decoded)) return false;
         out.push_back(decoded);
         start = slash + 1;
     }

@@ -79,31 +79,6 @@ const char* reasonPhrase(int status) {
     }
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// A path's %XX escapes decoded ("+" stays itself in a path); false on a broken escape.
-bool decodePath(std::string_view text, std::string& out) {
-    out.clear();
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        int high = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
-        int low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
-        if (high < 0 || low < 0) return false;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return true;
-}
-
 bool sameLetters(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -797,7 +772,8 @@ void HttpFront::Loop::process(Connection& c) {
             return;
         }
         size_t query = req->target.find('?');
-        if (!decodePath(std::string_view(req->target).substr(0, query), req->path)) {
+        if (!FormFields::percentDecode(std::string_view(req->target).substr(0, query), req->path,
+                                       false)) {
             replyFromLoop(c, 400);
             return;
         }

@@ -6,7 +6,7 @@
 
 namespace {
 
-const char* SCHEMA = R"sql(
+const char* POSTGRES_SCHEMA = R"sql(
 SELECT pg_advisory_xact_lock(72530001);
 CREATE TABLE IF NOT EXISTS users (
     user_id TEXT PRIMARY KEY,
@@ -126,7 +126,7 @@ bool PostgresStore::open(const std::string& address, std::string& error) {
     if (!c) return false;
     try {
         pqxx::work schema(c->c);
-        schema.exec(SCHEMA);
+        schema.exec(POSTGRES_SCHEMA);
         schema.commit();
     } catch (const std::exception& e) {
         error = Store::describe(address) + ": " + e.what();

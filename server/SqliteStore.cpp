@@ -28,7 +28,7 @@ int shortWaits(void*, int attempt) {
     return 1;
 }
 
-const char* SCHEMA = R"sql(
+const char* BOARD_SCHEMA = R"sql(
 PRAGMA journal_mode=WAL;
 CREATE TABLE IF NOT EXISTS users (
     user_id TEXT PRIMARY KEY,
@@ -120,37 +120,36 @@ struct Statement {
     }
 };
 
-// Board order: verified entries first, then the higher score, then the entry reached first.
-struct StandingKey {
-    int verified = 0;
-    int64_t score = 0;
-    int64_t seq = 0;
-};
-struct BoardOrder {
-    bool operator()(const StandingKey& a, const StandingKey& b) const {
-        if (a.verified != b.verified) return a.verified > b.verified;
-        if (a.score != b.score) return a.score > b.score;
-        return a.seq < b.seq;
-    }
-};
-
 }  // namespace
 
 struct SqliteStore::Standings {
+    // Board order: verified entries first, then the higher score, then the entry reached first.
+    struct Key {
+        int verified = 0;
+        int64_t score = 0;
+        int64_t seq = 0;
+    };
+    struct KeyOrder {
+        bool operator()(const Key& a, const Key& b) const {
+            if (a.verified != b.verified) return a.verified > b.verified;
+            if (a.score != b.score) return a.score > b.score;
+            return a.seq < b.seq;
+        }
+    };
     struct Holder {
         std::string userId;
         std::string nickname;
     };
     // An ordered tree that also counts the keys before any key, in logarithmic time.
-    using Order = __gnu_pbds::tree<StandingKey, Holder, BoardOrder, __gnu_pbds::rb_tree_tag,
+    using Order = __gnu_pbds::tree<Key, Holder, KeyOrder, __gnu_pbds::rb_tree_tag,
                                    __gnu_pbds::tree_order_statistics_node_update>;
 
     std::shared_mutex mutex;
     bool loaded = false;
     Order order;
-    std::unordered_map<std::string, StandingKey> byUser;
+    std::unordered_map<std::string, Key> byUser;
 
-    void put(const std::string& userId, const std::string& nickname, StandingKey key) {
+    void put(const std::string& userId, const std::string& nickname, Key key) {
         auto found = byUser.find(userId);
         if (found != byUser.end()) {
             order.erase(found->second);
@@ -161,7 +160,7 @@ struct SqliteStore::Standings {
         order.insert({key, Holder{userId, nickname}});
     }
 
-    static Store::Entry entry(const StandingKey& key, const Holder& holder) {
+    static Store::Entry entry(const Key& key, const Holder& holder) {
         Store::Entry e;
         e.userId = holder.userId;
         e.nickname = holder.nickname;
@@ -289,7 +288,7 @@ bool SqliteStore::open(const std::string& path, std::string& error) {
     }
     sqlite3_busy_timeout(db, 5000);
     char* message = nullptr;
-    bool ok = sqlite3_exec(db, SCHEMA, nullptr, nullptr, &message) == SQLITE_OK;
+    bool ok = sqlite3_exec(db, BOARD_SCHEMA, nullptr, nullptr, &message) == SQLITE_OK;
     if (ok) {
         sqlite3_stmt* probe = nullptr;
         bool hasVerified = sqlite3_prepare_v2(db, "SELECT verified FROM scores LIMIT 0", -1, &probe,
@@ -431,7 +430,7 @@ bool SqliteStore::writeTogether(const std::vector<Pending*>& batch) {
         Standings* standing;
         const std::string* userId;
         std::string nickname;
-        StandingKey key;
+        Standings::Key key;
     };
     std::vector<Written> written;
     written.reserve(batch.size());
@@ -458,9 +457,9 @@ bool SqliteStore::writeTogether(const std::vector<Pending*>& batch) {
         now.integer(1, p->board);
         now.text(2, p->userId);
         if (now.step() != SQLITE_ROW) return undo();
-        written.push_back(Written{
-            standingsLocked(p->board), &p->userId, now.textAt(3),
-            StandingKey{static_cast<int>(now.integerAt(1)), now.integerAt(0), now.integerAt(2)}});
+        written.push_back(Written{standingsLocked(p->board), &p->userId, now.textAt(3),
+                                  Standings::Key{static_cast<int>(now.integerAt(1)),
+                                                 now.integerAt(0), now.integerAt(2)}});
     }
     if (Statement((*mWriter)[COMMIT]).step() != SQLITE_DONE) return undo();
     mSequence = sequence;
@@ -504,7 +503,7 @@ Store::Result SqliteStore::submitLocked(int board, const std::string& userId, in
         standing->byUser.clear();
         return fail(*mWriter, "submit score");
     }
-    StandingKey key{static_cast<int>(now.integerAt(1)), now.integerAt(0), now.integerAt(2)};
+    Standings::Key key{static_cast<int>(now.integerAt(1)), now.integerAt(0), now.integerAt(2)};
     std::string nickname = now.textAt(3);
     std::unique_lock<std::shared_mutex> write(standing->mutex);
     standing->put(userId, nickname, key);
@@ -541,9 +540,9 @@ SqliteStore::Standings* SqliteStore::standingsLocked(int board) {
     Standings loaded;
     int rc;
     while ((rc = rows.step()) == SQLITE_ROW) {
-        loaded.put(
-            rows.textAt(0), rows.textAt(4),
-            StandingKey{static_cast<int>(rows.integerAt(2)), rows.integerAt(1), rows.integerAt(3)});
+        loaded.put(rows.textAt(0), rows.textAt(4),
+                   Standings::Key{static_cast<int>(rows.integerAt(2)), rows.integerAt(1),
+                                  rows.integerAt(3)});
     }
     if (rc != SQLITE_DONE) {
         fail(*mWriter, "read board");
@@ -566,13 +565,13 @@ Store::Result SqliteStore::readBoard(int board, const std::string& userId, int l
     const int floor = onlyVerified ? 1 : 0;
     auto mine = userId.empty() ? standing->byUser.end() : standing->byUser.find(userId);
     if (mine != standing->byUser.end() && mine->second.verified >= floor) {
-        const StandingKey& key = mine->second;
+        const Standings::Key& key = mine->second;
         auto it = standing->order.find(key);
         if (it != standing->order.end()) {
             out.mine = Standings::entry(key, it->second);
             // Ahead: every entry before the first one equal to it.
             out.mine->ranking = static_cast<int>(standing->order.order_of_key(
-                                    StandingKey{key.verified, key.score, INT64_MIN})) +
+                                    Standings::Key{key.verified, key.score, INT64_MIN})) +
                                 1;
         }
     }

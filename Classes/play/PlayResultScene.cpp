@@ -6,6 +6,7 @@
 
 #include "Classes/account/GameUser.h"
 #include "Classes/play/GameHelpers.h"
+#include "Classes/play/ModeImages.h"
 #include "Classes/play/PlayScene.h"
 #include "Classes/play/ReplayCodec.h"
 #include "Classes/play/ScreenExits.h"
@@ -35,24 +36,10 @@ constexpr int LINES_DIGITS = 4;
 constexpr int BEST_DIGITS = 10;
 constexpr int MAX_WORLD_RANK = 999;
 
-// The mode's name in image names; null for a mode without stage titles.
-const char* modeName(int gameIndex) {
-    switch (gameIndex) {
-        case 0:
-            return "timeattack";
-        case 1:
-            return "endless";
-        case 2:
-            return "relax";
-        default:
-            return nullptr;
-    }
-}
-
 // "txt_<mode>_stage<NN>_<lang>", the title image of stage number `stageNo` of the mode.
 void showStageTitle(engine::Sprite* sprite, int gameIndex, int stageNo) {
     if (sprite == nullptr) return;
-    const char* mode = modeName(gameIndex);
+    const char* mode = ModeImages::modeName(gameIndex);
     if (mode == nullptr) {
         engine::logError("PlayResultScene: mode %d has no stage titles", gameIndex);
         return;

@@ -9,6 +9,7 @@
 #include "Classes/account/MyHttpHelpers.h"
 #include "Classes/account/NoLifeScene.h"
 #include "Classes/account/UrlPolicy.h"
+#include "Classes/play/ModeImages.h"
 #include "Classes/play/PlayScene.h"
 #include "Classes/play/SelectStageScene.h"
 #include "Classes/puzzle/GameLogic.h"
@@ -40,19 +41,6 @@
 namespace {
 
 thread_local PrePlayScene* tCurrent = nullptr;
-
-const char* modeName(int gameIndex) {
-    switch (gameIndex) {
-        case 0:
-            return "timeattack";
-        case 1:
-            return "endless";
-        case 2:
-            return "relax";
-        default:
-            return nullptr;
-    }
-}
 
 // Letters, digits, "-._~" and the path's own "/" stay; every other byte is percent-encoded.
 std::string encodePath(const std::string& path) {
@@ -229,7 +217,7 @@ void PrePlayScene::onLoad(const GameLogicBase::StageInfo& stage) {
     }
     if (stage.gameIndex < 0) {
         if (m_title) m_title->setVisible(false);
-    } else if (const char* mode = modeName(stage.gameIndex)) {
+    } else if (const char* mode = ModeImages::modeName(stage.gameIndex)) {
         MyHelpers::replaceTexture(
             MyHelpers::formatString("txt_%s_stage%02d_%s", mode, stage.stageIndex + 1,
                                     MyHelpers::getLangJaEn()),

@@ -8,10 +8,10 @@
 
 namespace {
 
-thread_local ScreenExits::Hooks tHooks;
-thread_local bool tHooksSet = false;
+thread_local ScreenExits::Hooks tExitHooks;
+thread_local bool tExitHooksSet = false;
 
-ScreenExits::Hooks defaultHooks() {
+ScreenExits::Hooks defaultExitHooks() {
     ScreenExits::Hooks hooks;
     hooks.prePlay = [](const GameLogicBase::StageInfo& stage) {
         PrePlayScene::replaceRunningScene(stage);
@@ -28,14 +28,14 @@ ScreenExits::Hooks defaultHooks() {
 }  // namespace
 
 ScreenExits::Hooks& ScreenExits::hooks() {
-    if (!tHooksSet) {
-        tHooks = defaultHooks();
-        tHooksSet = true;
+    if (!tExitHooksSet) {
+        tExitHooks = defaultExitHooks();
+        tExitHooksSet = true;
     }
-    return tHooks;
+    return tExitHooks;
 }
 
 void ScreenExits::resetHooks() {
-    tHooks = defaultHooks();
-    tHooksSet = true;
+    tExitHooks = defaultExitHooks();
+    tExitHooksSet = true;
 }

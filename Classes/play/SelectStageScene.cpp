@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Classes/account/GameUser.h"
+#include "Classes/play/ModeImages.h"
 #include "Classes/shell/AppliTopScene.h"
 #include "Classes/shell/Constant.h"
 #include "Classes/shell/MemberBinder.h"
@@ -29,19 +30,6 @@ thread_local std::string SelectStageScene::lastDisplayStageKey =
 namespace {
 
 thread_local int tStyle = SelectStageScene::STYLE_PLAIN;
-
-const char* modeName(int gameIndex) {
-    switch (gameIndex) {
-        case 0:
-            return "timeattack";
-        case 1:
-            return "endless";
-        case 2:
-            return "relax";
-        default:
-            return nullptr;
-    }
-}
 
 // Where a row draws its parts, in the row button's points (a row is 280 x 72): the stage's title
 // at the top left, the stars at the top right, and "BEST 1234 / 12 LINES" along the bottom.
@@ -183,7 +171,7 @@ void SelectStageScene::updatePageDrop(engine::Node* area) {
     if (area == nullptr) return;
     const std::string lang = MyHelpers::getLangJaEn();
     if (!mStages.empty() && m_title) {
-        if (const char* mode = modeName(mStages.front().gameIndex)) {
+        if (const char* mode = ModeImages::modeName(mStages.front().gameIndex)) {
             MyHelpers::replaceTexture(std::string("txt_mode_") + mode + "_" + lang, m_title.get());
         }
     }
@@ -294,7 +282,7 @@ void SelectStageScene::updatePageDrop(engine::Node* area) {
             linesNode->addChild(caption);
         }
 
-        if (const char* mode = modeName(stage.gameIndex)) {
+        if (const char* mode = ModeImages::modeName(stage.gameIndex)) {
             if (engine::Sprite* title = MyHelpers::createSprite(
                     MyHelpers::formatString("txt_%s_stage%02d_%s", mode, i + 1, lang.c_str()))) {
                 title->setTag(TAG_TITLE);

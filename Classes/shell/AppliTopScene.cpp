@@ -37,10 +37,10 @@ thread_local bool AppliTopScene::sNextIsLaunch = false;
 
 namespace {
 
-thread_local AppliTopScene::Hooks tHooks;
-thread_local bool tHooksSet = false;
+thread_local AppliTopScene::Hooks tTopHooks;
+thread_local bool tTopHooksSet = false;
 
-AppliTopScene::Hooks defaultHooks() {
+AppliTopScene::Hooks defaultTopHooks() {
     AppliTopScene::Hooks hooks;
     hooks.newUserFlow = [](AppliTopScene* screen) {
         NicknameScene* popup = NicknameScene::createLayer();
@@ -89,16 +89,16 @@ void setButtonFrame(engine::ControlButton* button, const char* name, bool highli
 }  // namespace
 
 AppliTopScene::Hooks& AppliTopScene::hooks() {
-    if (!tHooksSet) {
-        tHooks = defaultHooks();
-        tHooksSet = true;
+    if (!tTopHooksSet) {
+        tTopHooks = defaultTopHooks();
+        tTopHooksSet = true;
     }
-    return tHooks;
+    return tTopHooks;
 }
 
 void AppliTopScene::resetHooks() {
-    tHooks = defaultHooks();
-    tHooksSet = true;
+    tTopHooks = defaultTopHooks();
+    tTopHooksSet = true;
 }
 
 AppliTopScene* AppliTopScene::create() {

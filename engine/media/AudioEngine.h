@@ -46,6 +46,10 @@ class AudioEngine {
     virtual float getBackgroundMusicVolume() const = 0;
     virtual void setEffectsVolume(float volume) = 0;
     virtual float getEffectsVolume() const = 0;
+
+  protected:
+    // A volume as the players keep it: within 0 to 1.
+    static float clampVolume(float volume);
 };
 
 }  // namespace engine

@@ -19,8 +19,9 @@
 #endif
 #if defined(DP_LEAK_CHECKED)
 // fontconfig 2.14 loses a few bytes while parsing its configuration files, once per process;
-// keep the leak checker of sanitizer builds quiet about it (it is not ours to fix).
-extern "C" const char* __lsan_default_suppressions() {
+// keep the leak checker of sanitizer builds quiet about it (it is not ours to fix). Weak: a program
+// with a longer list of its own (artc and the art tests, for librsvg's libraries) keeps that one.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }
 #endif

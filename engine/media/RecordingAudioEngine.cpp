@@ -5,12 +5,6 @@
 
 namespace engine {
 
-namespace {
-float clampVolume(float volume) {
-    return std::clamp(volume, 0.0f, 1.0f);
-}
-}  // namespace
-
 unsigned RecordingAudioEngine::playEffect(const std::string& path, bool loop, float /*pitch*/,
                                           float /*pan*/, float gain) {
     unsigned id = mNextEffectId++;

@@ -20,11 +20,8 @@
 namespace engine {
 
 namespace {
-float clampVolume(float volume) {
-    return std::clamp(volume, 0.0f, 1.0f);
-}
 int mixVolume(float volume) {
-    return static_cast<int>(clampVolume(volume) * MIX_MAX_VOLUME + 0.5f);
+    return static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f);
 }
 
 #ifdef DP_HAVE_ALSA

@@ -15,7 +15,7 @@ namespace engine {
 
 namespace {
 
-std::unique_ptr<SpriteFrameCache>& instanceSlot() {
+std::unique_ptr<SpriteFrameCache>& spriteFrameCacheSlot() {
     // One per thread.
     return perThread<std::unique_ptr<SpriteFrameCache>>();
 }
@@ -67,13 +67,13 @@ struct FrameKeys {
 }  // namespace
 
 SpriteFrameCache* SpriteFrameCache::getInstance() {
-    auto& slot = instanceSlot();
+    auto& slot = spriteFrameCacheSlot();
     if (!slot) slot = std::make_unique<SpriteFrameCache>();
     return slot.get();
 }
 
 void SpriteFrameCache::destroyInstance() {
-    instanceSlot().reset();
+    spriteFrameCacheSlot().reset();
 }
 
 std::string SpriteFrameCache::sheetKey(const std::string& plist) const {

@@ -15,6 +15,7 @@
 #include "engine/base/PerThread.h"
 #include "engine/base/StartupTrace.h"
 #include "engine/media/FontLibrary.h"
+#include "engine/media/SdlSurfacePtr.h"
 
 namespace engine {
 
@@ -71,17 +72,6 @@ std::mutex& ttfMutex() {
     return mutex;
 }
 
-struct FontCloser {
-    void operator()(TTF_Font* font) const {
-        std::lock_guard<std::mutex> lock(ttfMutex());
-        TTF_CloseFont(font);
-    }
-};
-struct SurfaceFreer {
-    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFreer>;
-
 // A layout in whole pixels, shared by layout() and render().
 struct PixelLine {
     std::string text;
@@ -98,6 +88,13 @@ struct PixelLayout {
 }  // namespace
 
 struct TextRenderer::Impl {
+    struct FontCloser {
+        void operator()(TTF_Font* font) const {
+            std::lock_guard<std::mutex> lock(ttfMutex());
+            TTF_CloseFont(font);
+        }
+    };
+
     bool ready = false;
     std::map<std::tuple<std::string, int, int>, std::unique_ptr<TTF_Font, FontCloser>> fonts;
     std::set<std::tuple<std::string, int, int>> failed;
@@ -281,7 +278,7 @@ namespace {
 // (x, y), clipped to the image.
 void composite(SDL_Surface* source, uint8_t alpha, std::vector<uint8_t>& image, int imageWidth,
                int imageHeight, int x, int y) {
-    SurfacePtr rgba(SDL_ConvertSurfaceFormat(source, SDL_PIXELFORMAT_RGBA32, 0));
+    SdlSurfacePtr rgba(SDL_ConvertSurfaceFormat(source, SDL_PIXELFORMAT_RGBA32, 0));
     if (!rgba) return;
     SDL_LockSurface(rgba.get());
     const auto* pixels = static_cast<const uint8_t*>(rgba->pixels);
@@ -383,14 +380,14 @@ bool TextRenderer::render(const std::string& text, const TextStyle& style, TextI
         if (line.text.empty()) continue;
         if (o > 0) {
             TTF_SetFontOutline(font, o);
-            SurfacePtr outline(TTF_RenderUTF8_Blended(font, line.text.c_str(), edge));
+            SdlSurfacePtr outline(TTF_RenderUTF8_Blended(font, line.text.c_str(), edge));
             TTF_SetFontOutline(font, 0);
             if (outline) {
                 composite(outline.get(), style.outlineColor.a, image.rgba, image.pixelWidth,
                           image.pixelHeight, line.x, line.y);
             }
         }
-        SurfacePtr glyphs(TTF_RenderUTF8_Blended(font, line.text.c_str(), fill));
+        SdlSurfacePtr glyphs(TTF_RenderUTF8_Blended(font, line.text.c_str(), fill));
         if (!glyphs) {
             logError("text: cannot draw \"%s\": %s", line.text.c_str(), TTF_GetError());
             continue;

@@ -12,20 +12,16 @@
 #include "engine/base/PerThread.h"
 #include "engine/base/StartupTrace.h"
 #include "engine/io/FileUtils.h"
+#include "engine/media/SdlSurfacePtr.h"
 
 namespace engine {
 
 namespace {
 
-std::unique_ptr<TextureCache>& instanceSlot() {
+std::unique_ptr<TextureCache>& textureCacheSlot() {
     // One per thread.
     return perThread<std::unique_ptr<TextureCache>>();
 }
-
-struct SurfaceFreer {
-    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFreer>;
 
 // SDL_image's set-up keeps process-wide state: it runs under this lock. Decoding itself keeps
 // its state in each image's own decoder and surfaces (SDL guards its shared pixel formats), so
@@ -49,13 +45,13 @@ bool decodeImage(const std::vector<uint8_t>& data, int& width, int& height,
         error = SDL_GetError();
         return false;
     }
-    SurfacePtr decoded(IMG_Load_RW(stream, 1));
+    SdlSurfacePtr decoded(IMG_Load_RW(stream, 1));
     if (!decoded) {
         error = IMG_GetError();
         return false;
     }
     // Sheets are large: at most two copies of the pixels live at once (the decoder's and ours).
-    SurfacePtr converted;
+    SdlSurfacePtr converted;
     if (decoded->format->format == SDL_PIXELFORMAT_RGBA32) {
         converted = std::move(decoded);
     } else {
@@ -87,13 +83,13 @@ bool decodeImage(const std::vector<uint8_t>& data, int& width, int& height,
 }  // namespace
 
 TextureCache* TextureCache::getInstance() {
-    auto& slot = instanceSlot();
+    auto& slot = textureCacheSlot();
     if (!slot) slot = std::make_unique<TextureCache>();
     return slot.get();
 }
 
 void TextureCache::destroyInstance() {
-    instanceSlot().reset();
+    textureCacheSlot().reset();
 }
 
 TextureCache::TextureCache() {

@@ -21,6 +21,11 @@ namespace flowtest {
 
 constexpr long FLOW_SEED = 20240501;
 
+// Where the flows send their touches.
+inline engine::EventDispatcher* events() {
+    return engine::Director::getInstance()->getEventDispatcher();
+}
+
 class PlayFlowTest : public ::testing::Test {
   protected:
     void SetUp() override { setUpWithDesign(568); }

@@ -14,11 +14,8 @@
 
 namespace {
 
+using flowtest::events;
 using flowtest::PlayFlowTest;
-
-engine::EventDispatcher* events() {
-    return engine::Director::getInstance()->getEventDispatcher();
-}
 
 // Three full rows without any two neighbours alike (rows 8 to 10, the bottom of the well).
 const std::vector<std::string> CHECKER_ROWS = {"........", "........", "........", "........",

@@ -11,11 +11,8 @@
 
 namespace {
 
+using flowtest::events;
 using flowtest::PlayFlowTest;
-
-engine::EventDispatcher* events() {
-    return engine::Director::getInstance()->getEventDispatcher();
-}
 
 TEST_F(PlayFlowTest, TouchDownBeforeTheStartIsForwardedButMovesAndUpsWaitForPlay) {
     PlayScene* scene = openPlay(0, 0);

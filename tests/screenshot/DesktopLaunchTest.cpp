@@ -189,8 +189,6 @@ class InputFixture : public ::testing::Test {
     std::vector<std::string> log;
 };
 
-}  // namespace
-
 TEST_F(InputFixture, MouseDragArrivesAsOneTouchInDesignPoints) {
     EXPECT_TRUE(input.handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 100, 1136 - 200)));
     EXPECT_TRUE(input.handleEvent(mouse(SDL_MOUSEMOTION, 120, 1136 - 220)));
@@ -290,3 +288,5 @@ TEST(GameLaunch, ASavedGameResumesUnlessAnotherStageIsAskedFor) {
     files->setWritablePath("");
     fs::remove_all(dir);
 }
+
+}  // namespace

@@ -22,7 +22,7 @@ using screenshot::Picture;
 
 namespace {
 
-struct Case {
+struct HelpCase {
     const char* size;
     const char* lang;
 };
@@ -30,7 +30,7 @@ struct Case {
 constexpr Color3B HEADER{0xFF, 0x9A, 0x1F};
 constexpr Color3B PAGE{0xFF, 0xF4, 0xDE};
 
-class HelpScreenshotTest : public ::testing::TestWithParam<Case> {
+class HelpScreenshotTest : public ::testing::TestWithParam<HelpCase> {
   protected:
     static void SetUpTestSuite() {
         sXvfbRun = screenshot::findOnPath("xvfb-run");
@@ -46,7 +46,7 @@ class HelpScreenshotTest : public ::testing::TestWithParam<Case> {
     static void TearDownTestSuite() { sServer.reset(); }
 
     std::unique_ptr<Picture> shoot(const std::string& screen) {
-        const Case& c = GetParam();
+        const HelpCase& c = GetParam();
         const fs::path png =
             fs::path(SCREENSHOT_DIR) / (screen + "-" + c.size + "-" + c.lang + ".png");
         fs::remove(png);
@@ -144,8 +144,8 @@ TEST_P(HelpScreenshotTest, InfoShowsItsButtonsAndThePageOverTheFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DesignsAndLanguages, HelpScreenshotTest,
-                         ::testing::Values(Case{"320x480", "ja"}, Case{"320x480", "en"},
-                                           Case{"640x1136", "ja"}, Case{"640x1136", "en"}),
+                         ::testing::Values(HelpCase{"320x480", "ja"}, HelpCase{"320x480", "en"},
+                                           HelpCase{"640x1136", "ja"}, HelpCase{"640x1136", "en"}),
                          [](const auto& info) {
                              return std::string(info.param.size) + "_" + info.param.lang;
                          });

@@ -14,17 +14,16 @@ namespace fs = std::filesystem;
 using engine::Color3B;
 using engine::Vec2;
 using screenshot::colourDistance;
+using screenshot::CREAM;
 using screenshot::describe;
 using screenshot::Picture;
 
 namespace {
 
-struct Case {
+struct PauseCase {
     const char* size;
     const char* lang;
 };
-
-constexpr Color3B CREAM{0xFF, 0xF8, 0xEC};
 
 bool green(const Color3B& c, Vec2) {
     return c.g > 150 && c.r < 160 && c.b < 140;
@@ -42,12 +41,12 @@ bool grey(const Color3B& c, Vec2) {
     return std::abs(c.r - c.g) < 16 && std::abs(c.g - c.b) < 16 && c.r > 150 && c.r < 235;
 }
 
-class PauseResultScreenshotTest : public ::testing::TestWithParam<Case> {
+class PauseResultScreenshotTest : public ::testing::TestWithParam<PauseCase> {
   protected:
     static void SetUpTestSuite() { sXvfbRun = screenshot::findOnPath("xvfb-run"); }
 
     std::unique_ptr<Picture> shoot(const std::string& widget) {
-        const Case& c = GetParam();
+        const PauseCase& c = GetParam();
         const fs::path png =
             fs::path(SCREENSHOT_DIR) / (widget + "-" + std::string(c.size) + "-" + c.lang + ".png");
         fs::remove(png);
@@ -142,8 +141,9 @@ TEST_P(PauseResultScreenshotTest, AFailedResultHasNoStarsAndOnlyRetryCentred) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DesignsAndLanguages, PauseResultScreenshotTest,
-                         ::testing::Values(Case{"320x480", "ja"}, Case{"320x480", "en"},
-                                           Case{"640x1136", "ja"}, Case{"640x1136", "en"}),
+                         ::testing::Values(PauseCase{"320x480", "ja"}, PauseCase{"320x480", "en"},
+                                           PauseCase{"640x1136", "ja"},
+                                           PauseCase{"640x1136", "en"}),
                          [](const auto& info) {
                              return std::string(info.param.size) + "_" + info.param.lang;
                          });

@@ -105,18 +105,18 @@ bool isGinger(const Color3B& c) {
     return c.r > 200 && c.g > 100 && c.g < 200 && c.b < 130;
 }
 
-struct Case {
+struct PlayCase {
     const char* size;
     const char* lang;
 };
 
-class PlayScreenshotTest : public ::testing::TestWithParam<Case> {
+class PlayScreenshotTest : public ::testing::TestWithParam<PlayCase> {
   protected:
     static void SetUpTestSuite() { sXvfbRun = screenshot::findOnPath("xvfb-run"); }
 
     // Runs the tutorial for `after` seconds of virtual time and loads the shot.
     std::unique_ptr<Picture> shoot(const std::string& name, const char* after) {
-        const Case& c = GetParam();
+        const PlayCase& c = GetParam();
         const fs::path png = fs::path(SCREENSHOT_DIR) /
                              ("play-" + std::string(c.size) + "-" + c.lang + "-" + name + ".png");
         fs::remove(png);
@@ -140,8 +140,6 @@ class PlayScreenshotTest : public ::testing::TestWithParam<Case> {
     static std::string sXvfbRun;
 };
 std::string PlayScreenshotTest::sXvfbRun;
-
-}  // namespace
 
 TEST_P(PlayScreenshotTest, StartSequenceShowsTheBoardCatBannerAndScore) {
     if (sXvfbRun.empty()) GTEST_SKIP() << "xvfb-run is not installed: no virtual display to run in";
@@ -232,8 +230,10 @@ TEST_P(PlayScreenshotTest, StartSequenceShowsTheBoardCatBannerAndScore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DesignsAndResolutions, PlayScreenshotTest,
-                         ::testing::Values(Case{"320x480", "en"}, Case{"640x960", "ja"},
-                                           Case{"320x568", "ja"}, Case{"640x1136", "en"}),
+                         ::testing::Values(PlayCase{"320x480", "en"}, PlayCase{"640x960", "ja"},
+                                           PlayCase{"320x568", "ja"}, PlayCase{"640x1136", "en"}),
                          [](const auto& info) {
                              return std::string(info.param.size) + "_" + info.param.lang;
                          });
+
+}  // namespace

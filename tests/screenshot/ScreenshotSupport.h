@@ -64,6 +64,9 @@ class Picture {
     float mDesignHeight = 480, mScale = 1, mOriginX = 0, mOriginY = 0;
 };
 
+// The cream of the game's panels and backgrounds.
+constexpr engine::Color3B CREAM{0xFF, 0xF8, 0xEC};
+
 // Largest channel difference.
 int colourDistance(const engine::Color3B& a, const engine::Color3B& b);
 std::string describe(const engine::Color3B& c);

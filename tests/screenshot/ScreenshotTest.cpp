@@ -25,8 +25,6 @@ class ScreenshotTest : public ::testing::TestWithParam<const char*> {
 };
 std::string ScreenshotTest::sXvfbRun;
 
-}  // namespace
-
 TEST_P(ScreenshotTest, CheckSceneShowsItsColoursInPlace) {
     if (sXvfbRun.empty()) GTEST_SKIP() << "xvfb-run is not installed: no virtual display to run in";
     const std::string size = GetParam();
@@ -90,3 +88,5 @@ TEST_P(ScreenshotTest, CheckSceneShowsItsColoursInPlace) {
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreenshotTest,
                          ::testing::Values("640x1136", "320x480", "800x1000"),
                          [](const auto& info) { return std::string(info.param); });
+
+}  // namespace

@@ -13,14 +13,13 @@
 using engine::Color3B;
 using engine::Vec2;
 using screenshot::colourDistance;
+using screenshot::CREAM;
 using screenshot::describe;
 using screenshot::Picture;
 
 namespace {
 
 using Case = screenshot::SizeAndLang;
-
-constexpr Color3B CREAM{0xFF, 0xF8, 0xEC};
 
 class TitleScreenshotTest : public screenshot::DisplayTest<Case> {
   protected:

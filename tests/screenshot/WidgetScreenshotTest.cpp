@@ -13,6 +13,7 @@
 using engine::Color3B;
 using engine::Vec2;
 using screenshot::colourDistance;
+using screenshot::CREAM;
 using screenshot::describe;
 using screenshot::Picture;
 
@@ -21,7 +22,6 @@ namespace {
 using Case = screenshot::SizeAndLang;
 
 // The popups' cream panel and rows, the toast's dark box.
-constexpr Color3B CREAM{0xFF, 0xF8, 0xEC};
 constexpr Color3B TOAST_BOX{0x3A, 0x2E, 0x3C};
 
 class WidgetScreenshotTest : public screenshot::DisplayTest<Case> {

@@ -155,9 +155,9 @@ engine::HttpRequest requestTo(const std::string& url, std::vector<engine::HttpRe
     return request;
 }
 
-struct QuietLog {
+struct SilentLog {
     engine::LogSink previous = engine::setLogSink([](engine::LogLevel, const std::string&) {});
-    ~QuietLog() { engine::setLogSink(previous); }
+    ~SilentLog() { engine::setLogSink(previous); }
 };
 
 }  // namespace
@@ -320,7 +320,7 @@ TEST(HttpClientHostileTest, ARedirectOffHttpIsRefusedWithOneFailureAndHttpRedire
             if (!sendAll(fd, reply)) return;
         }
     });
-    QuietLog quiet;
+    SilentLog quiet;
     TestClient test;
     for (const char* path : {"/to-file", "/to-telnet"}) {
         SCOPED_TRACE(path);
@@ -412,7 +412,7 @@ TEST(HttpClientHostileTest, ReplySizeLimitsComeFromTheSettings) {
                                      {"0", "99999999999999999999", defReply, defDownload},
                                      {"12k", "1073741824", defReply, defDownload}}) {
         SCOPED_TRACE(std::string(c.reply) + " / " + c.download);
-        QuietLog quiet;
+        SilentLog quiet;
         GameSettings::clear();
         if (*c.reply) GameSettings::set("http.maxReplyBytes", c.reply);
         if (*c.download) GameSettings::set("http.maxDownloadBytes", c.download);

@@ -180,8 +180,6 @@ class HttpClientTest : public ::testing::Test {
 ServerProcess* HttpClientTest::sServer = nullptr;
 std::string HttpClientTest::sWorkDir;
 
-}  // namespace
-
 TEST_F(HttpClientTest, SendsTheFormBodyAndHeadersExactlyAsEncoded) {
     CaptureServer capture;
     int calls = 0;
@@ -362,3 +360,5 @@ TEST_F(HttpClientTest, TheRequestKeepsItsClientAliveUntilTheReplyIsHandled) {
     engine::AutoreleasePool::getInstance().clear();
     ASSERT_TRUE(pumpUntil([&] { return calls == 1; }));
 }
+
+}  // namespace

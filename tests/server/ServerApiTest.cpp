@@ -117,8 +117,6 @@ bool isTime(const std::string& s) {
     return std::regex_match(s, std::regex(R"(\d{2}:\d{2}:\d{2})"));
 }
 
-}  // namespace
-
 TEST_F(ServerApiTest, EveryCallOfTheGameArrivesWithItsFieldsInOrderAndIsAnswered) {
     std::string userId = registerUser("wire");
     ASSERT_FALSE(userId.empty());
@@ -639,3 +637,5 @@ TEST_F(ServerApiTest, OwnedItemsOutsideTheGamesTypesAndCountsAreRefused) {
     // Other game keys hold what the game puts there, unchecked.
     EXPECT_EQ(store("3", "8_-1_0_5000,"), 0);
 }
+
+}  // namespace

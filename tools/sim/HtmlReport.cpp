@@ -5,15 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tools/sim/SimFormat.h"
 #include "tools/sim/SimOptions.h"
 
 namespace {
-
-std::string format(const char* pattern, auto... args) {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, pattern, args...);
-    return buffer;
-}
 
 // The modes in the order the game lists them, the tutorial first.
 constexpr int MODES[] = {-1, 0, 1, 2};
@@ -57,29 +52,29 @@ double niceCeiling(double value) {
 }
 
 std::string scoreText(double score) {
-    if (score >= 10000) return format("%.0fk", score / 1000);
-    if (score >= 1000) return format("%.1fk", score / 1000);
-    return format("%.0f", score);
+    if (score >= 10000) return simFormat("%.0fk", score / 1000);
+    if (score >= 1000) return simFormat("%.1fk", score / 1000);
+    return simFormat("%.0f", score);
 }
 
 std::string text(double x, double y, const std::string& body, const char* anchor = "middle",
                  int size = 11) {
-    return format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"%s\" font-size=\"%d\">", x, y, anchor,
-                  size) +
+    return simFormat("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"%s\" font-size=\"%d\">", x, y,
+                     anchor, size) +
            HtmlReport::escape(body) + "</text>";
 }
 
 std::string line(double x1, double y1, double x2, double y2, const char* colour, double width,
                  const char* extra = "") {
-    return format(
+    return simFormat(
         "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "
         "stroke-width=\"%.1f\"%s/>",
         x1, y1, x2, y2, colour, width, extra);
 }
 
 std::string rect(double x, double y, double w, double h, const char* colour) {
-    return format("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>", x, y,
-                  w, std::max(0.0, h), colour);
+    return simFormat("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>", x,
+                     y, w, std::max(0.0, h), colour);
 }
 
 // A panel's frame: its title, horizontal grid lines with their labels, and the stage labels.
@@ -170,16 +165,16 @@ std::string HtmlReport::closingNote() const {
     const std::vector<std::string> never = neverCleared();
     const std::string bots = mReports.size() == 1 ? "the bot" : "at least one bot";
     if (never.empty()) {
-        return format("Every stage played was cleared by %s in %d games per stage.", bots.c_str(),
-                      games);
+        return simFormat("Every stage played was cleared by %s in %d games per stage.",
+                         bots.c_str(), games);
     }
     std::string list;
     for (size_t i = 0; i < never.size(); ++i) {
         if (i > 0) list += i + 1 == never.size() ? " and " : ", ";
         list += never[i];
     }
-    return format("Not cleared by %s in %d games per stage: %s.",
-                  mReports.size() == 1 ? "the bot" : "any bot", games, list.c_str());
+    return simFormat("Not cleared by %s in %d games per stage: %s.",
+                     mReports.size() == 1 ? "the bot" : "any bot", games, list.c_str());
 }
 
 double HtmlReport::scoreTop(int gameIndex) const {
@@ -198,7 +193,7 @@ std::string HtmlReport::chart(const SimReport& report, int gameIndex, double top
     const double slot = PANEL_W / static_cast<double>(std::max<size_t>(1, rows.size()));
     const double bar = std::min(32.0, slot * 0.6);
     const double bottom = PANEL_TOP + PANEL_H;
-    std::string out = format(
+    std::string out = simFormat(
         "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart\" width=\"%.0f\" height=\"%.0f\" "
         "viewBox=\"0 0 %.0f %.0f\" role=\"img\" font-family=\"sans-serif\" fill=\"%s\">",
         CHART_W, CHART_H, CHART_W, CHART_H, TEXT_COLOUR);
@@ -212,7 +207,7 @@ std::string HtmlReport::chart(const SimReport& report, int gameIndex, double top
         const double rate = rows[i]->stats.clearRate();
         const double x = left + slot * (static_cast<double>(i) + 0.5);
         out += rect(x - bar / 2, bottom - PANEL_H * rate, bar, PANEL_H * rate, CLEAR_COLOUR);
-        out += text(x, bottom - PANEL_H * rate - 4, format("%.0f%%", 100 * rate), "middle", 10);
+        out += text(x, bottom - PANEL_H * rate - 4, simFormat("%.0f%%", 100 * rate), "middle", 10);
     }
     out += "</g>";
 
@@ -231,12 +226,12 @@ std::string HtmlReport::chart(const SimReport& report, int gameIndex, double top
                 rect(x - bar / 2, y - PANEL_H * share, bar, PANEL_H * share, STAR_COLOURS[stars]);
             y -= PANEL_H * share;
         }
-        out += text(x, PANEL_TOP - 4, format("%.1f", s.meanStars()), "middle", 10);
+        out += text(x, PANEL_TOP - 4, simFormat("%.1f", s.meanStars()), "middle", 10);
     }
     for (int stars = 0; stars <= 3; ++stars) {
         const double x = left + stars * 34.0;
         out += rect(x, bottom + 26, 10, 10, STAR_COLOURS[stars]);
-        out += text(x + 13, bottom + 35, format("%d", stars) + (stars == 3 ? " stars" : ""),
+        out += text(x + 13, bottom + 35, simFormat("%d", stars) + (stars == 3 ? " stars" : ""),
                     "start", 10);
     }
     out += "</g>";
@@ -260,8 +255,8 @@ std::string HtmlReport::chart(const SimReport& report, int gameIndex, double top
             out += line(x - bar / 2, yOf(score), x + bar / 2, yOf(score), STAR_COLOURS[star + 1], 2,
                         star == 1 ? " stroke-dasharray=\"3 2\"" : "");
         }
-        out += format("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"%s\"/>", x,
-                      yOf(s.scorePercentile(50)), MEDIAN_COLOUR);
+        out += simFormat("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"%s\"/>", x,
+                         yOf(s.scorePercentile(50)), MEDIAN_COLOUR);
     }
     out += line(left, bottom + 31, left + 14, bottom + 31, STAR_COLOURS[2], 2,
                 " stroke-dasharray=\"3 2\"");
@@ -280,7 +275,7 @@ std::string HtmlReport::figures(const SimReport& report, int gameIndex) const {
     for (const SimReport::Row* row : rowsOfMode(report, gameIndex)) {
         const StageStats& s = row->stats;
         out += "<tr><td>" + escape(s.label()) + "</td>";
-        out += format(
+        out += simFormat(
             "<td>%d</td><td>%.0f%%</td><td>%d/%d/%d/%d</td><td>%.2f</td><td>%d</td><td>%d</td>"
             "<td>%d</td><td>%d</td><td>%d</td><td>%d</td><td>%.0f s</td></tr>",
             s.games(), 100 * s.clearRate(), s.starCount(0), s.starCount(1), s.starCount(2),
@@ -307,8 +302,8 @@ std::string HtmlReport::html() const {
     for (const SimReport& report : mReports) {
         const SimReport::Run& run = report.run();
         out += "<li>" + escape(run.strength) +
-               format(": %d games per stage from seed %ld, %.2f s to think before each tap",
-                      run.games, run.seed, run.thinkSec) +
+               simFormat(": %d games per stage from seed %ld, %.2f s to think before each tap",
+                         run.games, run.seed, run.thinkSec) +
                "</li>\n";
     }
     out += "</ul>\n";

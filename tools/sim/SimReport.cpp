@@ -6,14 +6,9 @@
 #include <cstdio>
 
 #include "Classes/puzzle/rules/StageCatalog.h"
+#include "tools/sim/SimFormat.h"
 
 namespace {
-
-std::string format(const char* pattern, auto... args) {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, pattern, args...);
-    return buffer;
-}
 
 int star(const SimReport::StageGoals& goals, size_t i) {
     return i < goals.starScores.size() ? goals.starScores[i] : 0;
@@ -39,20 +34,20 @@ void SimReport::add(const StageStats& stats, const StageGoals& goals) {
 }
 
 std::string SimReport::goalText(const StageGoals& goals) {
-    if (goals.goalRows > 0) return format("%d rows", goals.goalRows - goals.initRows);
-    if (goals.goalScore > 0) return format("%d pts", goals.goalScore);
+    if (goals.goalRows > 0) return simFormat("%d rows", goals.goalRows - goals.initRows);
+    if (goals.goalScore > 0) return simFormat("%d pts", goals.goalScore);
     return "-";
 }
 
 std::string SimReport::table() const {
-    std::string out = format("bot %s, %d games per stage from seed %ld, %.2f s to think\n",
-                             mRun.strength.c_str(), mRun.games, mRun.seed, mRun.thinkSec);
-    out += format("%-5s %4s %-9s %6s %6s %5s %-11s %7s %7s %7s %7s %7s %5s %6s %6s %7s\n", "stage",
-                  "no", "goal", "star2", "star3", "clear", "stars 0/1/2/3", "mean", "p10", "p50",
-                  "p90", "max", "rows", "secs", "fails", "speed");
+    std::string out = simFormat("bot %s, %d games per stage from seed %ld, %.2f s to think\n",
+                                mRun.strength.c_str(), mRun.games, mRun.seed, mRun.thinkSec);
+    out += simFormat("%-5s %4s %-9s %6s %6s %5s %-11s %7s %7s %7s %7s %7s %5s %6s %6s %7s\n",
+                     "stage", "no", "goal", "star2", "star3", "clear", "stars 0/1/2/3", "mean",
+                     "p10", "p50", "p90", "max", "rows", "secs", "fails", "speed");
     for (const Row& row : mRows) {
         const StageStats& s = row.stats;
-        out += format(
+        out += simFormat(
             "%-5s %4d %-9s %6d %6d %4.0f%% %2d/%2d/%2d/%2d %7.0f %7d %7d %7d %7d %5.1f "
             "%6.1f %6d %6.0fx\n",
             s.label().c_str(), row.goals.stageNo, goalText(row.goals).c_str(), star(row.goals, 1),
@@ -71,7 +66,7 @@ std::string SimReport::csv() const {
         "goalScore,goalRows\n";
     for (const Row& row : mRows) {
         const StageStats& s = row.stats;
-        out += format(
+        out += simFormat(
             "%s,%d,%d,%.4f,%.3f,%d,%d,%d,%d,%.1f,%d,%d,%d,%d,%.2f,%.2f,%d,%d,%d,%.1f,%d,%d,"
             "%d,%d\n",
             s.label().c_str(), row.goals.stageNo, s.games(), s.clearRate(), s.meanStars(),

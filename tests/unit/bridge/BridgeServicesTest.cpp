@@ -44,7 +44,6 @@ void expectRect(const Rect& r, float x, float y, float w, float h) {
     EXPECT_FLOAT_EQ(r.size.width, w);
     EXPECT_FLOAT_EQ(r.size.height, h);
 }
-}  // namespace
 
 TEST(ViewRectTest, SceneRectanglesBecomeViewPixels) {
     struct Case {
@@ -216,3 +215,5 @@ TEST(NativeInitTest, CreatesTheApplicationOnce) {
     EXPECT_TRUE(NativeInit::isApplicationCreated());
     NativeInit::setApplicationFactory(nullptr);
 }
+
+}  // namespace

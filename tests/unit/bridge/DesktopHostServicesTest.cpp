@@ -40,7 +40,6 @@ struct DesktopHost : ::testing::Test {
     std::vector<std::string> lines;
     std::vector<std::string> opened;
 };
-}  // namespace
 
 TEST_F(DesktopHost, EveryBridgeOperationReachesAHandlerThatLogsOneLine) {
     std::vector<std::pair<const char*, std::function<void()>>> ops = {
@@ -139,3 +138,5 @@ TEST(DesktopXdgOpen, NeedsADisplay) {
     EXPECT_FALSE(DesktopHostServices::openWithXdgOpen("https://example.com"));
     if (display != nullptr) setenv("DISPLAY", saved.c_str(), 1);
 }
+
+}  // namespace

@@ -20,7 +20,7 @@ class RenderTest : public SceneTest {
     }
 };
 
-void expectNear(Vec2 a, Vec2 b) {
+void expectTexCoordNear(Vec2 a, Vec2 b) {
     EXPECT_NEAR(a.x, b.x, 1e-4f);
     EXPECT_NEAR(a.y, b.y, 1e-4f);
 }
@@ -43,14 +43,14 @@ TEST_F(RenderTest, TrimmedFrameSetsSizeQuadAndTextureRegion) {
     EXPECT_EQ(q.texture.get(), texture);
     // Content 20x12 centred on (100,100): origin (90,94), image at +(4,3)
     EXPECT_EQ(q.bounds(), Rect(94, 97, 16, 8));
-    expectNear(q.quad.tl.texCoord, {10.f / 64, 20.f / 32});
-    expectNear(q.quad.br.texCoord, {26.f / 64, 28.f / 32});
+    expectTexCoordNear(q.quad.tl.texCoord, {10.f / 64, 20.f / 32});
+    expectTexCoordNear(q.quad.br.texCoord, {26.f / 64, 28.f / 32});
 
     // Flipped: the image is mirrored inside the content and its texture corners swap.
     sprite->setFlippedX(true);
     EXPECT_EQ(sprite->getQuadRect(), Rect(0, 3, 16, 8));
     draw(sprite);
-    expectNear(renderer.getQuads()[0].quad.tl.texCoord, {26.f / 64, 20.f / 32});
+    expectTexCoordNear(renderer.getQuads()[0].quad.tl.texCoord, {26.f / 64, 20.f / 32});
 }
 
 TEST_F(RenderTest, TurnedFrameCoversItsRegionSideways) {
@@ -63,10 +63,10 @@ TEST_F(RenderTest, TurnedFrameCoversItsRegionSideways) {
     draw(sprite);
     const Quad& q = renderer.getQuads()[0].quad;
     // The image's bottom-left is the region's top-left; its top-right the region's bottom-right.
-    expectNear(q.bl.texCoord, {0, 0});
-    expectNear(q.tl.texCoord, {0.1f, 0});
-    expectNear(q.br.texCoord, {0, 0.3f});
-    expectNear(q.tr.texCoord, {0.1f, 0.3f});
+    expectTexCoordNear(q.bl.texCoord, {0, 0});
+    expectTexCoordNear(q.tl.texCoord, {0.1f, 0});
+    expectTexCoordNear(q.br.texCoord, {0, 0.3f});
+    expectTexCoordNear(q.tr.texCoord, {0.1f, 0.3f});
 }
 
 TEST_F(RenderTest, ContentScaleFactorTurnsPixelsIntoPoints) {
@@ -80,8 +80,8 @@ TEST_F(RenderTest, ContentScaleFactorTurnsPixelsIntoPoints) {
     EXPECT_EQ(part->getContentSize(), Size(16, 16));
     part->setAnchorPoint(Vec2::ZERO);
     draw(part);
-    expectNear(renderer.getQuads()[0].quad.tl.texCoord, {0.5f, 0});
-    expectNear(renderer.getQuads()[0].quad.br.texCoord, {1, 1});
+    expectTexCoordNear(renderer.getQuads()[0].quad.tl.texCoord, {0.5f, 0});
+    expectTexCoordNear(renderer.getQuads()[0].quad.br.texCoord, {1, 1});
 
     // Pixel buffers must match their size.
     EXPECT_TRUE(Texture2D::createWithPixels(2, 2, std::vector<uint8_t>(16, 255))->hasPixels());

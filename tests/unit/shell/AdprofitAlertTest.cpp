@@ -60,7 +60,6 @@ class AdprofitAlertTest : public shelltest::OptionsFixture {
     HostCallRecorder host;
     int mNextHandle = 4;
 };
-}  // namespace
 
 TEST_F(AdprofitAlertTest, ShowsThePreparedAdOverAPausedScreenAndRemovesItAfterTheAnswer) {
     AdprofitAlert::startAd();
@@ -143,3 +142,5 @@ TEST_F(AdprofitAlertTest, AMissingLayoutShowsNothingAndLeavesTheScreenRunning) {
     EXPECT_NE(errors.back().find("AdprofitAlert"), std::string::npos);
     EXPECT_TRUE(host.take().empty());
 }
+
+}  // namespace
