@@ -119,6 +119,10 @@ int DesktopLoop::run(engine::Application& app) {
     // game by exactly that, shown at the display's pace.
     const bool fixedStep =
         mOptions.virtualTime || !mOptions.recordPath.empty() || !mOptions.replayPath.empty();
+    // A screenshot in virtual time looks only at its last frame: the frames before it run their
+    // timers, actions and scene switches as usual but are not drawn (with the statistics
+    // overlay, which counts drawn frames, every frame is drawn).
+    const bool drawOnlyTheShot = mScreenshot && mOptions.virtualTime && !mStats;
     while (handleEvents(app) && !director->isEnded()) {
         if (!director->isAnimating()) {
             // In the background: nothing to draw, wait for the window to come back.
@@ -130,6 +134,7 @@ int DesktopLoop::run(engine::Application& app) {
         const double dt = std::min(frameStart - last, 0.25);
         last = frameStart;
         if (fixedStep) {
+            if (drawOnlyTheShot) director->setDrawingEnabled(mScreenshot->isDue(frames + 1, 0));
             director->advance(static_cast<float>(FRAME));
         } else {
             director->mainLoop(static_cast<float>(dt));
@@ -164,7 +169,7 @@ int DesktopLoop::run(engine::Application& app) {
             exitCode = takeScreenshot() ? 0 : 1;
             break;
         }
-        mWindow.swap();
+        if (director->isDrawingEnabled()) mWindow.swap();
         // Without vsync keep to 60 frames a second against a fixed schedule, so that sleeping
         // a little long does not add up; virtual time runs as fast as it can.
         if (!mOptions.virtualTime && !mWindow.hasVsync()) {
