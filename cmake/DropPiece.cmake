@@ -23,6 +23,16 @@ function(dp_pch_anchors)
     add_executable(dp_pch_test EXCLUDE_FROM_ALL ${anchor})
     target_link_libraries(dp_pch_test PRIVATE GTest::gmock GTest::gtest)
     target_precompile_headers(dp_pch_test PRIVATE ${DP_PCH_LIB_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+    # Compiled as the tests that reuse it are.
+    dp_test_optimization(dp_pch_test)
+  endif()
+endfunction()
+
+# dp_test_optimization(target): a test program's own files take DP_TEST_OPTIMIZATION when it is set
+# (it comes after the build type's flag, so it wins).
+function(dp_test_optimization target)
+  if(DP_TEST_OPTIMIZATION)
+    target_compile_options(${target} PRIVATE ${DP_TEST_OPTIMIZATION})
   endif()
 endfunction()
 
@@ -129,6 +139,7 @@ function(dp_gtest name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
+  dp_test_optimization(${name})
   dp_use_pch(${name} test LIBS ${A_LIBS})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "DP_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
