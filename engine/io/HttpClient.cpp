@@ -310,6 +310,11 @@ void HttpClient::destroyInstance() {
     instanceSlot().reset();
 }
 
+size_t HttpClient::sharedPendingCount() {
+    const auto& slot = instanceSlot();
+    return slot ? slot->pendingCount() : 0;
+}
+
 HttpClient::HttpClient() {
     static CurlGlobal global;
     mWorker = std::make_unique<Worker>(this);

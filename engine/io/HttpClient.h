@@ -90,6 +90,8 @@ class HttpClient {
 
     // Requests sent whose callbacks have not been handed on yet.
     size_t pendingCount() const;
+    // The same for the shared client; 0 when it has not been started (it is not started here).
+    static size_t sharedPendingCount();
 
     // Answers every request sent afterwards with `transport(request)` instead of the network,
     // posted like a reply at once (tests and fuzzing of the reply handlers); an empty function

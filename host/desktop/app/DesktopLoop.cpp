@@ -15,6 +15,7 @@
 #include "engine/base/StartupTrace.h"
 #include "engine/core/Application.h"
 #include "engine/core/Director.h"
+#include "engine/io/HttpClient.h"
 #include "engine/render/gles2/GLES2Renderer.h"
 #include "host/desktop/DesktopHostServices.h"
 #include "host/desktop/app/DesktopWindow.h"
@@ -133,6 +134,7 @@ int DesktopLoop::run(engine::Application& app) {
         const double frameStart = now();
         const double dt = std::min(frameStart - last, 0.25);
         last = frameStart;
+        if (mOptions.virtualTime && !waitForReplies(app)) break;
         if (fixedStep) {
             if (drawOnlyTheShot) director->setDrawingEnabled(mScreenshot->isDue(frames + 1, 0));
             director->advance(static_cast<float>(FRAME));
@@ -233,6 +235,25 @@ void drawWebViews(int width, int height, std::vector<uint8_t>& rgba, const std::
 }
 
 }  // namespace
+
+bool DesktopLoop::waitForReplies(engine::Application& app) {
+    // Virtual time stands still while a request is on the wire, so that what a screen shows after
+    // so many frames does not depend on how fast the server answers.
+    constexpr double REPLY_WAIT_SECONDS = 10;
+    if (mRepliesGivenUp || engine::HttpClient::sharedPendingCount() == 0) return true;
+    const double start = now();
+    while (engine::HttpClient::sharedPendingCount() > 0) {
+        if (now() - start > REPLY_WAIT_SECONDS) {
+            engine::logError("virtual time: no reply after %.0f s, time goes on without waiting",
+                             REPLY_WAIT_SECONDS);
+            mRepliesGivenUp = true;
+            return true;
+        }
+        if (!handleEvents(app)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 bool DesktopLoop::takeScreenshot() {
     int w = 0, h = 0;

@@ -37,6 +37,9 @@ class DesktopLoop {
   private:
     // False when the loop must end.
     bool handleEvents(engine::Application& app);
+    // In virtual time: waits (events still handled) until no request of the shared HTTP client
+    // is on the wire; false when the window was closed meanwhile.
+    bool waitForReplies(engine::Application& app);
     bool takeScreenshot();
 
     DesktopWindow& mWindow;
@@ -47,4 +50,6 @@ class DesktopLoop {
     std::unique_ptr<StatsOverlay> mStats;
     std::unique_ptr<Screenshot> mScreenshot;
     bool mInBackground = false;
+    // A request went unanswered too long once: virtual time no longer waits for replies.
+    bool mRepliesGivenUp = false;
 };
