@@ -27,7 +27,7 @@ struct Trace {
 };
 
 Trace& trace() {
-    static Trace t;
+    thread_local Trace t;
     return t;
 }
 

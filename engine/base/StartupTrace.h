@@ -1,7 +1,8 @@
 // Where the time before the first frame goes: the launch marks the end of each step (window,
 // renderer, first scene), and the loaders time what they do (sheets, image decoding, text,
-// layouts, sounds, the store) until the first frame is shown. Main thread only; costs nothing
-// once finished.
+// layouts, sounds, the store) until the first frame is shown. Each thread keeps a trace of its own
+// (loaders also run on the simulator's and the tests' threads), so the launch's report is the
+// main thread's; costs nothing once finished.
 #pragma once
 
 #include <string>
