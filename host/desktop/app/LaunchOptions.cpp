@@ -154,7 +154,8 @@ std::string LaunchOptions::usage() {
            "                                             frame, draw calls, memory\n"
            "  --screenshot FILE --after SECONDS          run that long, save a PNG, exit\n"
            "  --virtual-time                             screenshot runs step 1/60 s per frame\n"
-           "                                             instead of following the wall clock\n"
+           "                                             instead of following the wall clock,\n"
+           "                                             standing still while the server answers\n"
            "  --record FILE                              write the game you play to FILE\n"
            "  --replay FILE                              play the game recorded in FILE\n"
            "  --help                                     this list\n";
