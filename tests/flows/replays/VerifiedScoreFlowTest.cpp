@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 
 #include "Classes/account/GameUser.h"
 #include "Classes/account/MyHttpHelpers.h"
@@ -21,6 +19,7 @@
 #include "engine/core/Director.h"
 #include "engine/io/HttpClient.h"
 #include "engine/io/Json.h"
+#include "tests/flows/FlowHelpers.h"
 #include "tests/server/ServerProcess.h"
 #include "tools/sim/SimGame.h"
 
@@ -57,14 +56,7 @@ class VerifiedScoreFlowTest : public ::testing::Test {
 
     // Frames of virtual time until `done` holds; false after `realSeconds` of waiting.
     static bool waitUntil(const std::function<bool()>& done, double realSeconds = 60) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            engine::Director::getInstance()->advance(1.0f / 60);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return flowtest::waitReal(done, realSeconds);
     }
 
     // A new player registered on the server directly; the game's user becomes it.

@@ -33,6 +33,7 @@
 #include "engine/ui/ClippingNode.h"
 #include "engine/ui/Label.h"
 #include "tests/flows/FlowHelpers.h"
+#include "tests/flows/RegisterFlow.h"
 #include "tests/flows/ServerPlayers.h"
 #include "tests/server/ServerProcess.h"
 
@@ -111,29 +112,8 @@ class StageFlowTest : public ::testing::TestWithParam<float> {
     }
     // This game's player, registered through the game as a first start does.
     void registerPlayer(const std::string& nickname) {
-        // The screen the registration starts from (the title's place) shows its messages.
-        if (!director()->getRunningScene()) {
-            engine::Scene* first = engine::Scene::create();
-            first->addChild(MyBaseScene::create());
-            director()->runWithScene(first);
-            advance(0.1);
-        }
-        bool answered = false;
-        GameUser::getInstance()->regUser(nickname, [&](bool ok) {
-            EXPECT_TRUE(ok);
-            answered = true;
-        });
-        auto welcome = [] {
-            return MyHelpers::mPopups.empty()
-                       ? nullptr
-                       : dynamic_cast<MessageScene*>(MyHelpers::mPopups.front().popup.get());
-        };
-        ASSERT_TRUE(waitUntil([&] { return welcome() || GameUser::getInstance()->life >= 0; }));
-        if (MessageScene* message = welcome()) {
-            advance(0.3);  // it has popped up
-            click(message->getOKButton());
-        }
-        ASSERT_TRUE(waitUntil([&] { return answered && GameUser::getInstance()->life >= 0; }));
+        flowtest::registerThroughTheGame(nickname);
+        if (HasFatalFailure()) return;
         advance(0.3);
     }
     // The title screen as a returning player sees it (after the registration's own screen).

@@ -56,6 +56,7 @@
 #include "engine/ui/Label.h"
 #include "host/desktop/DesktopHostServices.h"
 #include "tests/flows/FlowHelpers.h"
+#include "tests/flows/RegisterFlow.h"
 #include "tests/flows/ServerPlayers.h"
 #include "tests/server/ServerProcess.h"
 
@@ -167,22 +168,9 @@ class WholeWayFlowTest : public ::testing::TestWithParam<float> {
     // A player of an earlier start: registered through the game, the welcome message closed,
     // the game then gone (the store keeps the account, as the device does).
     void registerEarlier(const std::string& nickname) {
-        engine::Scene* first = engine::Scene::create();
-        first->addChild(MyBaseScene::create());
-        director()->runWithScene(first);
-        advance(0.1);
-        bool answered = false;
-        GameUser::getInstance()->regUser(nickname, [&](bool ok) {
-            EXPECT_TRUE(ok);
-            answered = true;
-        });
-        auto welcome = [] { return dynamic_cast<MessageScene*>(shownPopup()); };
-        ASSERT_TRUE(waitReal([&] { return welcome() || GameUser::getInstance()->life >= 0; }));
-        if (MessageScene* message = welcome()) {
-            advance(0.3);
-            tapMiddle(message->getOKButton());
-        }
-        ASSERT_TRUE(waitReal([&] { return answered && GameUser::getInstance()->life >= 0; }));
+        ASSERT_EQ(director()->getRunningScene(), nullptr);
+        flowtest::registerThroughTheGame(nickname);
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(waitReal(httpIdle));
         mPlayerId = GameUser::getInstance()->userId;
         MyHelpers::cancelPopupLayer();
